@@ -1,0 +1,20 @@
+// `Real`, the real type of the network state: the one place where the two programs differ.
+// zorvane: Single (stored in single precision, evaluated in Extended);
+// zorvane48: SixByteReal (every operation rounded to 48 bits).
+#pragma once
+
+#include "core/six_byte_real.h"
+
+#if ZORVANE_REAL48
+using Real = SixByteReal;
+#else
+#include "core/single.h"
+using Real = Single;
+#endif
+
+// Decimal text to Real, by the rules of the readers (error 106 on anything that is not
+// a number of the reals' grammar or lies beyond the Real's range): returns false then.
+bool parseRealText(std::string_view text, Real& out);
+
+// The decimal expansion the writers of reals round from.
+DecimalExpansion decimalExpansion(Real value);

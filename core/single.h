@@ -1,0 +1,65 @@
+// Single: the `Real` of zorvane, an IEEE single-precision value whose arithmetic is done
+// in the 64-bit-significand extended type and rounded only when a result is stored.
+// Used through core/real.h; zorvane48 does not use it.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "core/six_byte_real.h"
+#include "platform/decimal.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "zorvane needs a long double with a 64-bit significand (x86 extended)");
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
+              "zorvane needs IEEE single precision floats");
+
+// The type every expression of zorvane is evaluated in.
+using Extended = long double;
+
+class Single {
+ public:
+  constexpr Single() = default;
+  // Storing rounds to single precision, to nearest even. A value beyond the single range
+  // calls the range handler (see setRangeHandler), as a stored overflow would.
+  Single(Extended value);  // NOLINT(google-explicit-constructor): storing rounds
+  Single(double value) : Single(static_cast<Extended>(value)) {}  // NOLINT
+  Single(int value) : Single(static_cast<Extended>(value)) {}     // NOLINT
+  Single(SixByteReal value) : Single(static_cast<Extended>(value)) {}  // NOLINT
+
+  // Reading widens exactly, so `a * b + c` of Singles is evaluated in Extended.
+  operator Extended() const { return value_; }  // NOLINT(google-explicit-constructor)
+  float value() const { return value_; }
+  static Single fromFloat(float f) {
+    Single s;
+    s.value_ = f;
+    return s;
+  }
+
+  // Decimal text (already checked by isDecimalRealText) to the nearest Extended, then
+  // stored. Returns false when the value lies beyond the single range.
+  static bool fromDecimalText(std::string_view text, Single& out);
+
+  // The exact decimal expansion cut after 18 significant digits.
+  DecimalExpansion decimalExpansion() const;
+
+  using RangeHandler = void (*)();
+  static void setRangeHandler(RangeHandler handler);
+
+ private:
+  float value_ = 0.0F;
+};
+
+// A SixByteReal meeting a Single is widened too: both are exact in Extended.
+inline Extended operator+(SixByteReal a, Single b) { return Extended(a) + Extended(b); }
+inline Extended operator+(Single a, SixByteReal b) { return Extended(a) + Extended(b); }
+inline Extended operator-(SixByteReal a, Single b) { return Extended(a) - Extended(b); }
+inline Extended operator-(Single a, SixByteReal b) { return Extended(a) - Extended(b); }
+inline Extended operator*(SixByteReal a, Single b) { return Extended(a) * Extended(b); }
+inline Extended operator*(Single a, SixByteReal b) { return Extended(a) * Extended(b); }
+inline Extended operator/(SixByteReal a, Single b) { return Extended(a) / Extended(b); }
+inline Extended operator/(Single a, SixByteReal b) { return Extended(a) / Extended(b); }
+
+// Cut toward zero to a 16-bit integer, saturating at the 16-bit range.
+std::int16_t truncToInt16(Extended value);

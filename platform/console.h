@@ -1,0 +1,77 @@
+// The keyboard, the 80 x 25 text console, the program's arguments, the date and the ways
+// the process stops. Keys and pictures come from the backend (backend.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/decimal.h"
+
+// Keyboard. An extended key arrives as 0 and then its scan code.
+constexpr char kKeyReturn = 13;
+constexpr char kKeyEscape = 27;
+constexpr char kKeyBackspace = 8;
+constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+constexpr int kScanHome = 71, kScanEnd = 79, kScanPageUp = 73, kScanPageDown = 81;
+constexpr int kScanInsert = 82, kScanDelete = 83, kScanF1 = 59;  // F2..F10 follow F1
+
+bool keyPressed();  // a key waits; does not take it
+char readKey();     // waits for a key; no echo
+
+// Text console.
+void clearScreen();
+void gotoXY(int column, int row);  // both from 1
+void setTextColour(int colour);
+void writeText(std::string_view text, int width = 0);
+void writeText(const char* text, int width = 0);
+void writeText(char character, int width = 0);  // character 7 rings the bell
+void writeText(long long value, int width = 0);
+void writeText(int value, int width = 0);
+void writeText(const DecimalExpansion& value, int width, int decimals);
+void writeLineEnd();
+
+// Reading numbers from the typed line (echoed at the cursor; Backspace removes a
+// character, Escape the whole line, Return ends it). Anything that is not a number stops
+// the program with run-time error 106.
+std::int32_t readInteger();
+// The next blank-separated token of the typed lines, for the Real readers of the core.
+// Returns its length (at most kTokenSize - 1; a longer token is cut).
+constexpr int kTokenSize = 128;
+int readNumberToken(char (&token)[kTokenSize]);
+void skipLine();
+
+// Arguments left after our own -- options.
+void setProgramArguments(int count, char** values);
+int argumentCount();
+const char* argument(int n);  // n from 1
+
+struct SystemDate {
+  std::uint16_t year, month, day, dayOfWeek;
+};
+SystemDate getDate();
+
+// Ways out. Every one runs the registered clean-up once (files flushed and closed, the
+// window closed) before the process ends.
+using CleanUp = void (*)();
+void registerCleanUp(CleanUp cleanUp);
+[[noreturn]] void stopProgram(int exitCode);
+// "Runtime error N at LOCATION." and exit code N.
+[[noreturn]] void ioErrorStop(int errorNumber, std::string_view location);
+
+// Where the headless key input has ended: the program ends there as Escape at a key wait
+// does. The screens install the handler.
+using EndOfInputHandler = void (*)();
+void setEndOfInputHandler(EndOfInputHandler handler);
+
+// Error numbers of the run-time error report.
+enum RuntimeError : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kFileAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kInvalidNumericFormat = 106,
+  kDivisionByZero = 200,
+  kFloatingPointOverflow = 205,
+};

@@ -1,0 +1,45 @@
+// Number to text, shared by the console and every file writer: integers right-aligned in
+// a width, reals in fixed point rounded half away from zero on their decimal expansion.
+// Also the grammar of the numbers that the readers accept.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// A real's decimal expansion, cut (not rounded) after a build's count of significant
+// digits: value = (negative ? -1 : 1) * 0.d1 d2 ... dn * 10^pointPosition.
+// count == 0 means the value 0 (negative may still be set for a negative zero).
+struct DecimalExpansion {
+  static constexpr int kMaxDigits = 24;
+  bool negative = false;
+  int count = 0;
+  int pointPosition = 0;
+  char digits[kMaxDigits] = {};  // '0'..'9', digits[0] != '0' unless count == 0
+};
+
+// The exact expansion of (negative ? -1 : 1) * significand * 2^binaryExponent, cut after
+// `significantDigits` (at most kMaxDigits) digits. Exact for every significand and
+// exponent a float or a SixByteReal can hold.
+DecimalExpansion exactDecimalExpansion(bool negative, std::uint64_t significand,
+                                       int binaryExponent, int significantDigits);
+
+// Longest text the formatters below produce, terminating zero included.
+constexpr int kNumberTextSize = 80;
+
+// Fixed point with `decimals` decimals (at least one digit before the point), rounded
+// half away from zero on the expansion, the sign written apart (so -0.04 with one
+// decimal is "-0.0"), padded on the left with blanks to `width`. Returns the length.
+int formatFixed(const DecimalExpansion& value, int width, int decimals,
+                char (&out)[kNumberTextSize]);
+
+// Decimal digits with a minus sign when negative, padded on the left to `width`.
+int formatInteger(long long value, int width, char (&out)[kNumberTextSize]);
+
+// The grammar of a real as readers accept it: optional sign, digits, optionally a
+// point and more digits, optionally E or e with an optional sign and digits.
+bool isDecimalRealText(std::string_view text);
+
+// An integer as the console reads it: optional sign, then decimal digits or "$" and
+// hexadecimal digits. Decimal must fit 32 signed bits; hexadecimal up to 8 digits is
+// taken as the 32-bit pattern. Returns false on anything else.
+bool parseIntegerText(std::string_view text, std::int32_t& out);

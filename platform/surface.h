@@ -1,0 +1,79 @@
+// Surface: the 640 x 480 framebuffer of colour numbers with every setting the graphics
+// operations keep. Pure code, no window: the screens draw into it through graphics.h,
+// the backends and the screenshots read its pixels.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+struct ViewPort {
+  int left, top, right, bottom;  // screen coordinates, both corners included
+  bool clip;
+};
+
+// Everything setgraphmode resets, in one place.
+struct SurfaceSettings {
+  int colour;
+  int fillPattern;  // 0 empty (paints colour 0), 1 solid
+  int fillColour;
+  int lineStyle;
+  int lineThickness;  // 1 or 3
+  int textFont, textDirection, textSize;
+  int justifyHorizontal;  // 0 left, 1 centre, 2 right
+  int justifyVertical;    // 0 bottom, 1 centre, 2 top
+  ViewPort viewport;
+  int currentX, currentY;  // relative to the viewport
+};
+
+class Surface {
+ public:
+  Surface();
+
+  // The state after setgraphmode: settings reset, the whole screen colour 0.
+  void reset();
+  SurfaceSettings& settings() { return settings_; }
+  const SurfaceSettings& settings() const { return settings_; }
+
+  // Colour number of a screen pixel (0..15: numbers above 15 keep their low four bits,
+  // as a four-plane display does).
+  std::uint8_t pixel(int x, int y) const { return pixels_[y][x]; }
+  const std::uint8_t* row(int y) const { return pixels_[y]; }
+
+  // Raised by every drawing operation; cleared by whoever takes a picture.
+  bool changed() const { return changed_; }
+  void clearChanged() { changed_ = false; }
+
+  // The operations, with the graphics library's arguments and meaning.
+  void setviewport(int left, int top, int right, int bottom, int clip);
+  void clearviewport();
+  void setcolor(int colour);
+  int getcolor() const { return settings_.colour; }
+  void setfillstyle(int pattern, int colour);
+  void setlinestyle(int style, unsigned pattern, int thickness);
+  void settextstyle(int font, int direction, int size);
+  void settextjustify(int horizontal, int vertical);
+  void line(int x1, int y1, int x2, int y2);
+  void rectangle(int left, int top, int right, int bottom);
+  void bar(int left, int top, int right, int bottom);
+  void bar3d(int left, int top, int right, int bottom, int depth, int topFlag);
+  void putpixel(int x, int y, int colour);
+  void outtextxy(int x, int y, const char* text);
+  int textheight(const char* text) const;
+  int textwidth(const char* text) const;
+
+  // Called every few hundred drawing operations so that a window can present at most
+  // once per display frame while the program computes.
+  using TickHook = void (*)();
+  static void setTickHook(TickHook hook);
+
+ private:
+  SurfaceSettings settings_{};
+  std::uint8_t pixels_[kScreenHeight][kScreenWidth];
+  bool changed_ = true;
+};
+
+// The 8 x 8 font: row bits of each printable character, the top row first and the
+// leftmost pixel in the highest bit. Characters outside 32..126 draw as blanks.
+const std::uint8_t* fontGlyph(unsigned char character);

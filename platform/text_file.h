@@ -1,0 +1,51 @@
+// TextFile: a text-file handle with its own fixed buffer (nothing is allocated while a
+// Run runs). Every operation is checked: a failure stops the program through
+// ioErrorStop, naming the operation and the file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class TextFile {
+ public:
+  static constexpr char kEndOfFileMark = 26;
+
+  void reset(const char* name);    // open for reading
+  void rewrite(const char* name);  // create or truncate, for writing
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  const char* name() const { return name_; }
+
+  // The next byte; at the physical end the mark 26, without moving.
+  char readChar();
+  // Past the next carriage return (and a line feed right after it); stops in front of a
+  // byte 26 or at the end.
+  void skipLine();
+  // The byte readChar would give, without moving (26 at the end).
+  char peekChar();
+  bool atEnd();
+
+  void write(std::string_view text);
+  void writeChar(char character);
+  void writeLineEnd();  // carriage return, line feed
+
+  // Writes out what the buffer holds; used by close and by the clean-up on every way out.
+  void flush();
+  // Flushes and closes without reporting errors: the last step of a stop.
+  void closeQuietly();
+
+ private:
+  void fill();
+  static constexpr std::size_t kBufferSize = 8192;
+  int fd_ = -1;
+  bool writing_ = false;
+  char name_[64] = {};
+  char buffer_[kBufferSize];
+  std::size_t start_ = 0, end_ = 0;  // reading: unread bytes; writing: end_ bytes held
+  bool eof_ = false;
+};
+
+extern TextFile textFile1, textFile2, textFile3, textFile4, textFile5, textFile6;
+
+// Flushes and closes every open text file (part of every way out).
+void closeAllTextFiles();

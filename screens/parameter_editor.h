@@ -1,0 +1,11 @@
+// The Make command: the nine parameters listed on the text console, changed by digit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+void editParameters();
+// --set NAME=VALUE: the parameter by its field name, read by the editor's rules (an
+// integer keeps its low 16 bits, a real is stored in Real). False with a reason when
+// the name or the value is bad.
+bool setParameterFromText(std::string_view name, std::string_view value, std::string& error);
