@@ -44,7 +44,9 @@ class Single {
   // The exact decimal expansion cut after 18 significant digits.
   DecimalExpansion decimalExpansion() const;
 
-  using RangeHandler = void (*)();
+  // Called with 205 when a stored value lies beyond the single range (the value is then
+  // stored as the largest single of its sign when the handler returns or none is set).
+  using RangeHandler = void (*)(int errorNumber);
   static void setRangeHandler(RangeHandler handler);
 
  private:

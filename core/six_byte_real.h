@@ -62,9 +62,10 @@ class SixByteReal {
   // The exact decimal expansion cut after 12 significant digits.
   DecimalExpansion decimalExpansion() const;
 
-  // Division by zero and results beyond the largest magnitude call this handler; when it
-  // returns, the result is the largest magnitude with the sign of the exact result.
-  using RangeHandler = void (*)();
+  // A result beyond the largest magnitude calls this handler with 205, a division by
+  // zero with 200 (the run-time error numbers); when it returns (or none is set), the
+  // result is the largest magnitude with the sign of the exact result.
+  using RangeHandler = void (*)(int errorNumber);
   static void setRangeHandler(RangeHandler handler);
 
  private:

@@ -34,6 +34,11 @@ std::unique_ptr<Backend> makeHeadlessBackend();
 std::unique_ptr<Backend> makeBatchBackend();
 std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options);
 
+// --batch: the keys come from the batch backend; STOP then reports whether the Run
+// completed.
+void setBatchMode(bool on);
+bool batchMode();
+
 // The backend in use, installed once at start.
 void installBackend(std::unique_ptr<Backend> backend);
 Backend& backend();

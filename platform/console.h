@@ -62,6 +62,9 @@ void registerCleanUp(CleanUp cleanUp);
 // does. The screens install the handler.
 using EndOfInputHandler = void (*)();
 void setEndOfInputHandler(EndOfInputHandler handler);
+// The key input has ended (or the window was closed): runs the handler, which does not
+// return (without one: stopProgram(1)).
+[[noreturn]] void endOfInput();
 
 // Error numbers of the run-time error report.
 enum RuntimeError : int {
