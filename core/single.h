@@ -3,6 +3,7 @@
 // Used through core/real.h; zorvane48 does not use it.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -53,15 +54,24 @@ class Single {
   float value_ = 0.0F;
 };
 
-// A SixByteReal meeting a Single is widened too: both are exact in Extended.
-inline Extended operator+(SixByteReal a, Single b) { return Extended(a) + Extended(b); }
-inline Extended operator+(Single a, SixByteReal b) { return Extended(a) + Extended(b); }
-inline Extended operator-(SixByteReal a, Single b) { return Extended(a) - Extended(b); }
-inline Extended operator-(Single a, SixByteReal b) { return Extended(a) - Extended(b); }
-inline Extended operator*(SixByteReal a, Single b) { return Extended(a) * Extended(b); }
-inline Extended operator*(Single a, SixByteReal b) { return Extended(a) * Extended(b); }
-inline Extended operator/(SixByteReal a, Single b) { return Extended(a) / Extended(b); }
-inline Extended operator/(Single a, SixByteReal b) { return Extended(a) / Extended(b); }
+// A SixByteReal meeting a Single is widened too: both are exact in Extended. Templates
+// on the exact operand types, so that `Extended op Single` stays the built-in operation
+// instead of becoming ambiguous with these through SixByteReal(long double).
+template <class A, class B>
+concept SingleMeetsSixByteReal = (std::same_as<A, SixByteReal> && std::same_as<B, Single>) ||
+                                 (std::same_as<A, Single> && std::same_as<B, SixByteReal>);
+template <class A, class B>
+  requires SingleMeetsSixByteReal<A, B>
+inline Extended operator+(A a, B b) { return Extended(a) + Extended(b); }
+template <class A, class B>
+  requires SingleMeetsSixByteReal<A, B>
+inline Extended operator-(A a, B b) { return Extended(a) - Extended(b); }
+template <class A, class B>
+  requires SingleMeetsSixByteReal<A, B>
+inline Extended operator*(A a, B b) { return Extended(a) * Extended(b); }
+template <class A, class B>
+  requires SingleMeetsSixByteReal<A, B>
+inline Extended operator/(A a, B b) { return Extended(a) / Extended(b); }
 
 // Cut toward zero to a 16-bit integer, saturating at the 16-bit range.
 std::int16_t truncToInt16(Extended value);
