@@ -1,1 +1,98 @@
-// (to be written)
+#include "core/competitive_layer.h"
+
+#include <algorithm>
+
+#include "core/network_display.h"
+#include "core/network_state.h"
+
+namespace {
+
+const Real kFiringThreshold = Real(1.0);
+
+// A window bound: the distance is applied in int and the result clamped to the sheet,
+// so no distance, however large or negative, wraps a 16-bit field.
+std::int16_t windowBound(int cell, int distance) {
+  return static_cast<std::int16_t>(std::clamp(cell + distance, 1, kSheetSide));
+}
+
+void handleFiredUnit() {
+  const int u = state.currentUnit;
+  if (state.fired[u] != 1) return;
+  inhibitNeighbours();
+  state.activation[u] = Real(0);
+  state.weightSum = Real(0);
+  learn();
+  state.fired[u] = 0;
+}
+
+void evaluateUnit() {
+  accumulateInput();
+  testFiring();
+  networkDisplay.network1Meter();
+}
+
+}  // namespace
+
+void runNetwork1() {
+  countFromTo(state.cycle, 1, state.net1Cycles, [] {
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, evaluateUnit);
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, handleFiredUnit);
+    networkDisplay.hiddenBars();
+  });
+}
+
+void accumulateInput() {
+  const int u = state.currentUnit;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.activation[u] = state.weights[u][i] * state.inputVector[i] + state.activation[u];
+  }
+}
+
+void testFiring() {
+  const int u = state.currentUnit;
+  if (state.activation[u] >= kFiringThreshold) {
+    state.fired[u] = 1;
+    state.fireCount[u] = static_cast<std::int16_t>(state.fireCount[u] + 1);
+    state.sumFirings = static_cast<std::int16_t>(state.sumFirings + 1);
+  } else {
+    state.fired[u] = 0;
+  }
+}
+
+void inhibitNeighbours() {
+  const int u = state.currentUnit;
+  state.unitIndex = state.currentUnit;
+  unitToCell();
+  state.winnerGrid[state.unitRow][state.unitCol] = 1;
+  state.startCol = windowBound(state.unitCol, -state.neighbourX);
+  state.endCol = windowBound(state.unitCol, state.neighbourX);
+  state.startRow = windowBound(state.unitRow, -state.neighbourY);
+  state.endRow = windowBound(state.unitRow, state.neighbourY);
+  for (int c = state.startCol; c <= state.endCol; ++c) {
+    for (int r = state.startRow; r <= state.endRow; ++r) {
+      state.loopCol = static_cast<std::int16_t>(c);
+      state.loopRow = static_cast<std::int16_t>(r);
+      cellToUnit();
+      const int n = state.flatIndex;
+      if (n != u) {
+        state.activation[n] = state.activation[n] - state.inhibition;
+        state.fired[n] = 0;
+      }
+    }
+  }
+}
+
+void learn() {
+  const int u = state.currentUnit;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.weights[u][i] =
+        Real(state.fired[u]) * state.learningRate * state.inputVector[i] + state.weights[u][i];
+    state.weightSum = state.weightSum + state.weights[u][i];
+  }
+  // A row summing to 0 (only with negative parameters) has no scale factor: it stays.
+  if (state.weightSum == Real(0)) return;
+  state.weightSum = state.normalization / state.weightSum;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.weights[u][i] = state.weights[u][i] * state.weightSum;
+  }
+}
