@@ -1,1 +1,97 @@
-// (to be written)
+// Trace files and weight dumps: the pattern header, the firing report of one pattern,
+// and the weight matrix written as one line of three-decimal values and read back.
+#include "pipeline/trace_files.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/network_state.h"
+#include "core/real.h"
+#include "pipeline/grid_files.h"
+#include "platform/console.h"
+#include "platform/decimal.h"
+
+namespace {
+
+void writeInteger(TextFile& file, long long value, int width) {
+  char text[kNumberTextSize];
+  const int length = formatInteger(value, width, text);
+  file.write(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+// Every byte of code 32 or less separates the numbers of a dump; bytes above 127 do not.
+bool isSeparator(char character) { return static_cast<unsigned char>(character) <= 32; }
+
+// A number's text longer than this is cut: the rest is read and passed over.
+constexpr std::size_t kNumberTextLimit = 64;
+
+// The next number of the open dump; 0.0 when only separators are left before its end.
+Real readWeightValue(TextFile& file) {
+  // The end of the file must be asked for: there readChar yields the mark 26, a
+  // separator, without moving.
+  while (!file.atEnd() && isSeparator(file.peekChar())) file.readChar();
+  char text[kNumberTextLimit];
+  std::size_t length = 0;
+  while (!file.atEnd() && !isSeparator(file.peekChar())) {
+    const char character = file.readChar();
+    if (length < kNumberTextLimit) text[length++] = character;
+  }
+  Real value = Real(0);
+  if (length == 0) return value;
+  if (!parseRealText(std::string_view(text, length), value)) {
+    ioErrorStop(kInvalidNumericFormat,
+                "reading a number from anntr2.wei (invalid numeric format)");
+  }
+  return value;
+}
+
+}  // namespace
+
+void writePatternHeader(TextFile& file) {
+  file.write("Pattern number: ");
+  writeInteger(file, state.patternNo, 4);
+  file.writeLineEnd();
+}
+
+void writeFiringReport(TextFile& report, TextFile& grid) {
+  // currentUnit is the loop counter here as in the networks: it is a field others read.
+  countFromTo(state.currentUnit, 1, state.net1UnitCount, [&report] {
+    writeInteger(report, state.currentUnit, 4);
+    report.write("  ");
+    writeInteger(report, state.fireCount[state.currentUnit], 4);
+    report.writeLineEnd();
+  });
+  report.write("----------------------------");
+  report.writeLineEnd();
+  report.write("sum firings: ");
+  writeInteger(report, state.sumFirings, 4);
+  report.writeLineEnd();
+  report.writeLineEnd();
+  writeGrid(grid);
+}
+
+void writeWeights() {
+  textFile5.rewrite(state.stage == 2 ? "anntr2.wei" : "anntr1.wei");
+  textFile5.write("Last weights");
+  textFile5.writeLineEnd();
+  char text[kNumberTextSize];
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    for (int input = 1; input <= kUnitCount; ++input) {
+      const int length = formatFixed(decimalExpansion(state.weights[unit][input]), 0, 3, text);
+      textFile5.write(std::string_view(text, static_cast<std::size_t>(length)));
+      textFile5.writeChar(' ');
+    }
+  }
+  textFile5.close();
+}
+
+void readWeights() {
+  textFile5.reset("anntr2.wei");
+  textFile5.skipLine();
+  for (int unit = 1; unit <= kUnitCount; ++unit) {
+    for (int input = 1; input <= kUnitCount; ++input) {
+      state.weights[unit][input] = readWeightValue(textFile5);
+    }
+  }
+  textFile5.close();
+}
