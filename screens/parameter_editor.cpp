@@ -1,1 +1,141 @@
-// (to be written)
+#include "screens/parameter_editor.h"
+
+#include <cstdint>
+
+#include "core/network_state.h"
+#include "platform/console.h"
+#include "platform/decimal.h"
+#include "platform/graphics.h"
+
+namespace {
+
+// One line of the list: the digit that picks it is its place in the table, its row on
+// the console that place plus 3.
+struct Parameter {
+  const char* label;
+  const char* fieldName;
+  std::int16_t NetworkState::* integer;  // null for a real parameter
+  Real NetworkState::* real;             // null for an integer parameter
+};
+
+constexpr Parameter kParameters[9] = {
+    {"1.....Number of Input patterns   : ", "patternCount", &NetworkState::patternCount, nullptr},
+    {"2.....Neighboor distance (X dir.): ", "neighbourX", &NetworkState::neighbourX, nullptr},
+    {"3.....Neighboor distance (Y dir.): ", "neighbourY", &NetworkState::neighbourY, nullptr},
+    {"4.....Learning speed             : ", "learningRate", nullptr, &NetworkState::learningRate},
+    {"5.....Number of Cycles (Net1)    : ", "net1Cycles", &NetworkState::net1Cycles, nullptr},
+    {"6.....Number of ephocs (Net2)    : ", "net2Epochs", &NetworkState::net2Epochs, nullptr},
+    {"7.....Inhibition value           : ", "inhibition", nullptr, &NetworkState::inhibition},
+    {"8.....Normalization value        : ", "normalization", nullptr,
+     &NetworkState::normalization},
+    {"9.....Max. random value          : ", "maxRandom", nullptr, &NetworkState::maxRandom},
+};
+
+constexpr int kLabelWidth = 50;  // labels right-aligned, so every value starts in column 51
+constexpr int kValueColumn = 51;
+constexpr int kPromptRow = 19;
+
+// The integer fields are 16 bits wide: a typed number keeps only its low 16 bits, read
+// as a signed value, so 70000 becomes 4464 and 40000 becomes -25536.
+std::int16_t lowSixteenBits(std::int32_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
+// A real typed on the console: the next blank-separated token of the typed lines, taken
+// by the real grammar of the build's Real.
+Real readReal() {
+  char token[kTokenSize];
+  const int length = readNumberToken(token);
+  Real value{};
+  if (!parseRealText(std::string_view(token, static_cast<std::size_t>(length)), value)) {
+    ioErrorStop(kInvalidNumericFormat,
+                "reading a number from the keyboard (invalid numeric format)");
+  }
+  return value;
+}
+
+void writeValue(const Parameter& parameter) {
+  if (parameter.integer != nullptr) {
+    writeText(static_cast<int>(state.*parameter.integer));
+  } else {
+    writeText(decimalExpansion(state.*parameter.real), 1, 3);
+  }
+}
+
+void drawParameterList() {
+  setTextColour(12);
+  writeText("List of Default Parameters", kLabelWidth);
+  writeLineEnd();
+  writeLineEnd();
+  writeLineEnd();
+  for (const Parameter& parameter : kParameters) {
+    writeText(parameter.label, kLabelWidth);
+    writeValue(parameter);
+    writeLineEnd();
+  }
+  setTextColour(14);
+  writeText("____________________________________________", 55);
+  writeLineEnd();
+}
+
+// The new value is typed where the old one stands; the row is not cleared first.
+void editParameter(int digit) {
+  const Parameter& parameter = kParameters[digit - 1];
+  gotoXY(kValueColumn, digit + 3);
+  if (parameter.integer != nullptr) {
+    state.*parameter.integer = lowSixteenBits(readInteger());
+  } else {
+    state.*parameter.real = readReal();
+  }
+  skipLine();
+}
+
+}  // namespace
+
+void editParameters() {
+  restorecrtmode();
+  drawParameterList();
+  do {
+    gotoXY(36, kPromptRow);
+    writeText("   ");  // wipes the digit echoed last time
+    writeLineEnd();
+    gotoXY(18, kPromptRow);
+    writeText("write the number->");
+    state.lastKey = readKey();
+    if (state.lastKey >= '1' && state.lastKey <= '9') {
+      writeText(state.lastKey);
+      writeLineEnd();
+      editParameter(state.lastKey - '0');
+    }
+  } while (state.lastKey != kKeyReturn);
+  clearScreen();
+  setgraphmode(getgraphmode());
+}
+
+bool setParameterFromText(std::string_view name, std::string_view value, std::string& error) {
+  for (const Parameter& parameter : kParameters) {
+    if (name != parameter.fieldName) continue;
+    if (parameter.integer != nullptr) {
+      std::int32_t number = 0;
+      if (!parseIntegerText(value, number)) {
+        error = "the value of " + std::string(name) + " is not an integer: \"" +
+                std::string(value) + "\"";
+        return false;
+      }
+      state.*parameter.integer = lowSixteenBits(number);
+    } else {
+      Real number{};
+      if (!parseRealText(value, number)) {
+        error = "the value of " + std::string(name) + " is not a real number in range: \"" +
+                std::string(value) + "\"";
+        return false;
+      }
+      state.*parameter.real = number;
+    }
+    return true;
+  }
+  error = "unknown parameter \"" + std::string(name) +
+          "\" (known: patternCount, neighbourX, neighbourY, learningRate, net1Cycles, "
+          "net2Epochs, inhibition, normalization, maxRandom)";
+  return false;
+}
