@@ -74,7 +74,14 @@ enum RuntimeError : int {
   kFileAccessDenied = 5,
   kDiskReadError = 100,
   kDiskWriteError = 101,
+  kFileNotOpen = 103,
+  kFileNotOpenForInput = 104,
+  kFileNotOpenForOutput = 105,
   kInvalidNumericFormat = 106,
   kDivisionByZero = 200,
   kFloatingPointOverflow = 205,
 };
+
+// The short name of an error number, for the LOCATION of a report ("file not found");
+// "unknown error" for a number without one.
+const char* runtimeErrorName(int errorNumber);
