@@ -10,6 +10,11 @@ class TextFile {
  public:
   static constexpr char kEndOfFileMark = 26;
 
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile() { closeQuietly(); }
+
   void reset(const char* name);    // open for reading
   void rewrite(const char* name);  // create or truncate, for writing
   void close();
@@ -23,6 +28,7 @@ class TextFile {
   void skipLine();
   // The byte readChar would give, without moving (26 at the end).
   char peekChar();
+  // At the physical end of the file (a byte 26 in the file is not the end).
   bool atEnd();
 
   void write(std::string_view text);
@@ -36,6 +42,12 @@ class TextFile {
 
  private:
   void fill();
+  bool available();  // a byte is there to read (fills the buffer when it is used up)
+  bool writeOut();   // the held bytes to the file; false on failure (they are dropped)
+  void checkReadable();
+  void checkWritable();
+  void release();  // forgets the descriptor and leaves the registry of open files
+  [[noreturn]] void fail(int errorNumber, const char* operation, const char* detail = "");
   static constexpr std::size_t kBufferSize = 8192;
   int fd_ = -1;
   bool writing_ = false;
