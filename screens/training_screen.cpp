@@ -1,1 +1,166 @@
-// (to be written)
+#include "screens/training_screen.h"
+
+#include "core/network_state.h"
+#include "platform/graphics.h"
+
+namespace {
+
+// Top offsets of the five 8 x 8 cell panels.
+constexpr int kInputPanelY = 26;
+constexpr int kHiddenPanelY = 115;
+constexpr int kOutputPanelY = 205;
+constexpr int kHiddenMixboxY = 290;
+constexpr int kOutputMixboxY = 368;
+
+// Cell (r, c) of a panel: 9 x 9 pixels on an 8-pixel pitch, so neighbours share a border.
+void outlineCell(int panelY, int r, int c) {
+  rectangle(550 + 8 * c, panelY + 8 * r, 558 + 8 * c, panelY + 8 + 8 * r);
+}
+
+// One slanted plate: 70 bars, each one pixel lower and one further left than the last.
+void plateBar(int top, int i) { bar(190 - i, top + i, 380 - i, top + 5 + i); }
+
+// The grey edges of a plate along its front and right side, with its edge line at y.
+void plateEdges(int y) {
+  line(120, y, 308, y);
+  line(309, y, 378, y - 69);
+  line(309, y, 309, y + 4);
+}
+
+// The light red memory box with its three words; the top left corner at (400, top).
+void drawMemoryBox(int top, const char* firstWord) {
+  setcolor(14);
+  setfillstyle(1, 12);
+  bar3d(400, top, 460, top + 40, 5, 1);
+  setcolor(15);
+  outtextxy(430, top + 5, firstWord);
+  outtextxy(430, top + 15, "Term");
+  outtextxy(430, top + 25, "Memory");
+}
+
+// A white firing box with its three lines, the top left corner at (2, top).
+void drawFiringBox(int top, const char* networkName) {
+  setfillstyle(1, 15);
+  bar(2, top, 108, top + 114);
+  setcolor(0);
+  outtextxy(55, top + 4, "Firing");
+  outtextxy(55, top + 13, "Activities");
+  outtextxy(55, top + 25, networkName);
+}
+
+}  // namespace
+
+void drawTrainingScreen() {
+  // The labels drawn here by drawGridPanels are covered again by the tiles and the
+  // mixbox panels below; the next drawGridPanels of a pattern brings them back.
+  drawGridPanels();
+  drawMixboxPanels();
+
+  setfillstyle(1, 14);
+  bar(1, 1, 73, 22);
+  bar(500, 2, 634, 22);
+  bar(1, 440, 73, 462);
+
+  setcolor(9);
+  setlinestyle(0, 4, 3);
+  line(0, 25, 638, 25);
+  line(1, 438, 498, 438);
+  line(500, 0, 500, 498);
+
+  setfillstyle(1, 15);
+  bar(75, 1, 498, 23);
+  bar(75, 440, 498, 473);
+
+  setfillstyle(1, 0);
+  setcolor(12);
+  settextstyle(0, 0, 1);
+  outtextxy(550, 7, "Graphics");
+}
+
+void drawGridPanels() {
+  setfillstyle(1, 15);
+  bar(503, 28, 633, 110);
+  bar(503, 115, 633, 200);
+  bar(503, 203, 633, 283);
+
+  setcolor(0);
+  for (int r = 1; r <= state.gridRows; ++r) {
+    for (int c = 1; c <= state.gridCols; ++c) {
+      outlineCell(kInputPanelY, r, c);
+      outlineCell(kHiddenPanelY, r, c);
+      outlineCell(kOutputPanelY, r, c);
+    }
+  }
+
+  drawGridLabels();
+}
+
+void drawGridLabels() {
+  // No colour of its own: the black that drawGridPanels leaves.
+  struct Label {
+    int x, y;
+    const char* text;
+  };
+  static constexpr Label kLabels[] = {
+      {40, 4, "Input"},     {40, 13, "Patterns"}, {35, 445, "Test"},    {30, 453, "Patterns"},
+      {530, 50, "INPUT"},   {530, 65, "UNITS"},   {530, 145, "HIDDEN"}, {530, 160, "LAYER"},
+      {530, 230, "OUTPUT"}, {530, 245, "LAYER"},  {530, 310, "MIXBOX"}, {530, 320, "for"},
+      {530, 330, "HIDDEN"}, {530, 340, "LAYER"},  {530, 390, "MIXBOX"}, {530, 400, "for"},
+      {530, 410, "OUTPUT"}, {530, 420, "LAYER"},
+  };
+  for (const Label& label : kLabels) outtextxy(label.x, label.y, label.text);
+}
+
+void drawMixboxPanels() {
+  setfillstyle(1, 15);
+  setcolor(0);
+  bar(503, 368, 633, 477);
+  bar(503, 287, 633, 365);
+  for (int r = 1; r <= state.gridRows; ++r) {
+    for (int c = 1; c <= state.gridCols; ++c) {
+      outlineCell(kHiddenMixboxY, r, c);
+      outlineCell(kOutputMixboxY, r, c);
+    }
+  }
+}
+
+void drawLayerDiagram() {
+  setcolor(14);
+  clearNetworkArea();
+  setcolor(14);
+
+  outtextxy(400, 125, "OUTPUT LAYER");
+  outtextxy(400, 245, "HIDDEN LAYER");
+  outtextxy(400, 365, "INPUT UNITS");
+
+  setfillstyle(1, 15);
+  for (int i = 1; i <= 70; ++i) {
+    plateBar(70, i);
+    plateBar(200, i);
+    plateBar(320, i);
+  }
+
+  setcolor(7);
+  plateEdges(141);
+  plateEdges(271);
+  plateEdges(391);
+
+  setcolor(14);
+  for (int i = 1; i <= 30; ++i) {
+    line(125 + 6 * i, 277, 375 - 6 * i, 320);
+    line(125 + 6 * i, 147, 375 - 6 * i, 200);
+  }
+}
+
+void clearNetworkArea() {
+  setfillstyle(0, 0);
+  bar(0, 50, 488, 400);
+}
+
+void drawNetwork1Box() { drawFiringBox(250, "Network 1."); }
+
+void drawNetwork2Box() { drawFiringBox(50, "Network 2."); }
+
+void drawLongTermMemoryBox() { drawMemoryBox(60, "Long"); }
+
+void drawShortTermMemoryBox() { drawMemoryBox(170, "Short"); }
