@@ -1,1 +1,116 @@
-// (to be written)
+#include "screens/bars_and_meters.h"
+
+#include <cstdint>
+
+#include "core/network_display.h"
+#include "core/network_state.h"
+#include "platform/graphics.h"
+
+namespace {
+
+// Base lines of the three plates' bar diagrams.
+constexpr int kInputPlateBase = 320;
+constexpr int kHiddenPlateBase = 200;
+constexpr int kOutputPlateBase = 68;
+
+// The winners are marked in the panel cells (r, c) with these top offsets.
+constexpr int kHiddenPanelY = 115;
+constexpr int kOutputPanelY = 205;
+constexpr int kHiddenMixboxY = 290;
+constexpr int kOutputMixboxY = 368;
+
+void fillCell(int panelY, int r, int c) {
+  bar(550 + 8 * c, panelY + 8 * r, 558 + 8 * c, panelY + 8 + 8 * r);
+}
+
+// The scheme of every bar diagram. `cellHeight(r, c, h)` gives the height of bar (r, c)
+// from the height of the bar before it (a cell that is neither on nor off keeps it) and
+// may mark the cell's winner in the panels first. The running edges move one pixel left
+// after each of the 64 bars, not per row: that is what slants the rows on the plate.
+template <class CellHeight>
+void drawBarDiagram(int base, int firstHeight, CellHeight&& cellHeight) {
+  int left = 170;
+  int right = 175;
+  int h = firstHeight;
+  for (int r = 1; r <= kSheetSide; ++r) {
+    for (int c = 1; c <= kSheetSide; ++c) {
+      h = cellHeight(r, c, h);
+      // The pattern's number is its colour as it stands: above 15 the surface shows it
+      // by its low four bits.
+      setfillstyle(1, state.patternColour);
+      bar3d(left + 24 * c, base + 8 * r - h, right + 24 * c, base + 8 * r, 2, 1);
+      --left;
+      --right;
+    }
+  }
+}
+
+// A winner-map cell: 1 is on, 0 is off, anything else keeps the height before it.
+int winnerHeight(int r, int c, int previous, int onHeight) {
+  const std::int16_t value = state.winnerGrid[r][c];
+  if (value == 1) return onHeight;
+  if (value == 0) return 0;
+  return previous;
+}
+
+// The column of one unit's firing meter above the base line y: h black pixels from the
+// bottom, light red up to 70. A negative height leaves the column as it was.
+void drawMeter(int baseY) {
+  // Formed in the build's own arithmetic; beyond the 16-bit range the height saturates.
+  std::int16_t h = truncToInt16(Real(50) * state.activation[state.currentUnit]);
+  if (h < 0) return;
+  if (h > 67) h = 67;
+  const int x = state.currentUnit + 10;
+  for (int k = 1; k <= h; ++k) putpixel(x, baseY - k, 0);
+  for (int k = h + 1; k <= 70; ++k) putpixel(x, baseY - k, 12);
+}
+
+}  // namespace
+
+void drawInputBars() {
+  setcolor(12);
+  drawBarDiagram(kInputPlateBase, 0, [](int r, int c, int previous) {
+    const Real& value = state.patternGrid[r][c];
+    if (value == Real(1)) return 15;
+    if (value == Real(0)) return 0;
+    return previous;
+  });
+}
+
+void drawHiddenBars() {
+  setcolor(12);
+  drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
+    if (state.winnerGrid[r][c] == 1) {
+      setfillstyle(1, state.patternColour);
+      fillCell(kHiddenPanelY, r, c);
+      fillCell(kHiddenMixboxY, r, c);
+    }
+    return winnerHeight(r, c, previous, 15);
+  });
+}
+
+void drawFlatOutputBars() {
+  drawBarDiagram(kOutputPlateBase, 0, [](int, int, int) { return 0; });
+}
+
+void drawOutputBars() {
+  // No colour at the start: the bars before the first winner keep the outline colour in
+  // force, black after the Network 2 box.
+  drawBarDiagram(kOutputPlateBase, 20, [](int r, int c, int previous) {
+    if (state.winnerGrid[r][c] == 1) {
+      setcolor(state.patternColour);
+      setfillstyle(1, state.patternColour);
+      fillCell(kOutputPanelY, r, c);
+      fillCell(kOutputMixboxY, r, c);
+    }
+    return winnerHeight(r, c, previous, 20);
+  });
+}
+
+void drawNetwork1Meter() { drawMeter(355); }
+
+void drawNetwork2Meter() { drawMeter(160); }
+
+void installNetworkDisplay() {
+  networkDisplay = {drawNetwork1Meter, drawHiddenBars, drawNetwork2Meter, drawOutputBars};
+}
