@@ -1,2 +1,100 @@
-// (to be written)
-int main() { return 0; }
+// The command line, the backend, the handlers of the ways out; then the program itself.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/real.h"
+#include "platform/backend.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "screens/bars_and_meters.h"
+#include "screens/parameter_editor.h"
+#include "screens/start_up.h"
+
+namespace {
+
+#if ZORVANE_REAL48
+constexpr const char* kVersion = "zorvane48 1.0.0 (48-bit reals)";
+#else
+constexpr const char* kVersion = "zorvane 1.0.0 (single-precision reals)";
+#endif
+
+// Why the window could not be opened; graphicsFailureDetail keeps only the pointer.
+std::string windowFailure;
+
+void refuse(const std::string& message) {
+  std::fprintf(stderr, "%s\n%s", message.c_str(), usageText());
+}
+
+void closeBackend() { backend().close(); }
+
+// A real result beyond the type's range, or a division by zero, stops the program as
+// any failed operation does.
+void realRangeError(int errorNumber) {
+  ioErrorStop(errorNumber, errorNumber == kDivisionByZero
+                               ? "real arithmetic (division by zero)"
+                               : "real arithmetic (floating point overflow)");
+}
+
+// The window when it can be opened; otherwise keys from standard input and a graphics
+// start that fails with the window system's reason.
+void installDisplay(const CommandLine& cli) {
+  std::unique_ptr<Backend> chosen;
+  if (cli.batch) {
+    setBatchMode(true);
+    chosen = makeBatchBackend();
+  } else if (cli.headless) {
+    chosen = makeHeadlessBackend();
+  } else {
+    chosen = makeWindowBackend(cli.window);
+  }
+  std::string error;
+  if (!chosen->open(error)) {
+    windowFailure = error.empty() ? "unknown reason" : error;
+    chosen = makeHeadlessBackend();
+    chosen->open(error);
+    setGraphicsFailureDetail(windowFailure.c_str());
+  }
+  installBackend(std::move(chosen));
+  registerCleanUp(closeBackend);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cli;
+  std::string error;
+  if (!parseCommandLine(argc, argv, cli, error)) {
+    refuse(error);
+    return 2;
+  }
+  if (cli.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (cli.version) {
+    std::puts(kVersion);
+    return 0;
+  }
+  for (const auto& [name, value] : cli.settings) {
+    if (!setParameterFromText(name, value, error)) {
+      refuse("--set " + name + "=" + value + ": " + error);
+      return 2;
+    }
+  }
+  setStartUpSettings(cli.settings);
+  setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());
+
+  installDisplay(cli);
+  if (!cli.screenshotDirectory.empty()) setScreenshotDirectory(cli.screenshotDirectory);
+
+  installNetworkDisplay();
+  setEndOfInputHandler(endAtKeyWait);
+  SixByteReal::setRangeHandler(realRangeError);
+#if !ZORVANE_REAL48
+  Single::setRangeHandler(realRangeError);
+#endif
+
+  return programEntry();
+}
