@@ -14,8 +14,8 @@ namespace {
 struct Parameter {
   const char* label;
   const char* fieldName;
-  std::int16_t NetworkState::* integer;  // null for a real parameter
-  Real NetworkState::* real;             // null for an integer parameter
+  std::int16_t NetworkState::*integer;  // null for a real parameter
+  Real NetworkState::*real;             // null for an integer parameter
 };
 
 constexpr Parameter kParameters[9] = {
@@ -26,8 +26,7 @@ constexpr Parameter kParameters[9] = {
     {"5.....Number of Cycles (Net1)    : ", "net1Cycles", &NetworkState::net1Cycles, nullptr},
     {"6.....Number of ephocs (Net2)    : ", "net2Epochs", &NetworkState::net2Epochs, nullptr},
     {"7.....Inhibition value           : ", "inhibition", nullptr, &NetworkState::inhibition},
-    {"8.....Normalization value        : ", "normalization", nullptr,
-     &NetworkState::normalization},
+    {"8.....Normalization value        : ", "normalization", nullptr, &NetworkState::normalization},
     {"9.....Max. random value          : ", "maxRandom", nullptr, &NetworkState::maxRandom},
 };
 

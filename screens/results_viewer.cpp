@@ -29,9 +29,8 @@ constexpr int kTestDistributionX = 326;
 // The files that feed the six columns, in column order.
 TextFile* const kColumnFiles[kColumnCount] = {&textFile1, &textFile2, &textFile3,
                                               &textFile4, &textFile5, &textFile6};
-const char* const kColumnFileNames[kColumnCount] = {"anninn1.dat",  "annhid1.dat",
-                                                    "annout1.dat",  "anntest1.dat",
-                                                    "annhid2.dat", "annout2.dat"};
+const char* const kColumnFileNames[kColumnCount] = {"anninn1.dat",  "annhid1.dat", "annout1.dat",
+                                                    "anntest1.dat", "annhid2.dat", "annout2.dat"};
 
 // Cell (r, c) of the mini-grid with origin (x, y): 8 x 8 pixels on a 7-pixel pitch, so
 // neighbouring cells share their border.
