@@ -36,14 +36,18 @@ class Surface {
   SurfaceSettings& settings() { return settings_; }
   const SurfaceSettings& settings() const { return settings_; }
 
-  // Colour number of a screen pixel (0..15: numbers above 15 keep their low four bits,
-  // as a four-plane display does).
+  // Colour number of a screen pixel, 0..15. Every colour argument keeps only its low four
+  // bits, as a display with four colour planes does: 16 shows black, 17 blue, ...
   std::uint8_t pixel(int x, int y) const { return pixels_[y][x]; }
   const std::uint8_t* row(int y) const { return pixels_[y]; }
 
   // Raised by every drawing operation; cleared by whoever takes a picture.
   bool changed() const { return changed_; }
   void clearChanged() { changed_ = false; }
+  // Raised by every drawing operation and never cleared, so that several picture-takers
+  // (the window, the screenshots) can each tell whether anything was drawn since they
+  // last looked without clearing each other's flag.
+  std::uint64_t drawCount() const { return drawCount_; }
 
   // The operations, with the graphics library's arguments and meaning.
   void setviewport(int left, int top, int right, int bottom, int clip);
@@ -69,9 +73,18 @@ class Surface {
   static void setTickHook(TickHook hook);
 
  private:
+  struct Area;  // a clipped rectangle in screen coordinates
+  Area clipArea() const;
+  std::uint8_t fillColour() const;
+  void fillArea(const Area& area, std::uint8_t colour);
+  void drawLine(long long x1, long long y1, long long x2, long long y2);
+  void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour);
+  void drawn();
+
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];
   bool changed_ = true;
+  std::uint64_t drawCount_ = 0;
 };
 
 // The 8 x 8 font: row bits of each printable character, the top row first and the
