@@ -1,0 +1,113 @@
+// The Run as a whole: its key waits and bells, and the refusal of a pattern count below 1.
+#include "pipeline/run_training.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "core/network_state.h"
+#include "pipeline_test_support.h"
+#include "platform/graphics.h"
+
+namespace {
+
+const std::string kTwoPatterns =
+    "10000000\r\n01000000\r\n00100000\r\n00010000\r\n00001000\r\n00000100\r\n00000010\r\n"
+    "00000001\r\n00000001\r\n00000010\r\n00000100\r\n00001000\r\n00010000\r\n00100000\r\n"
+    "01000000\r\n10000000\r\n";
+
+std::set<std::string> filesHere() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class RunTraining : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    freshStateAndScreen();
+    // What start-up reads from the surface.
+    state.maxX = 639;
+    state.maxY = 479;
+    state.maxColour = 15;
+    state.graphMode = VGAHI;
+    writeFile("anninn1.dat", kTwoPatterns);
+    writeFile("anntest1.dat", kTwoPatterns);
+  }
+  ScratchDirectory scratch_;
+};
+
+class TooFewPatterns : public RunTraining, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TooFewPatterns, RefusedWithABellAStatusAndOneKeyWaitTouchingNoFile) {
+  ScriptedKeys& keys = installKeys(" ");
+  state.patternCount = static_cast<std::int16_t>(GetParam());
+  setcolor(10);  // the light green the menu leaves in force
+  runTraining();
+
+  EXPECT_EQ(keys.taken(), 1u);
+  EXPECT_EQ(keys.bells(), 1);
+  EXPECT_EQ(state.trained, 0);
+  EXPECT_EQ(filesHere(), (std::set<std::string>{"anninn1.dat", "anntest1.dat"}));
+  EXPECT_EQ(readFile("anninn1.dat"), kTwoPatterns);
+
+  // " The number of patterns must be at least 1": 42 characters, 336 pixels centred on
+  // x 319 of the status strip, in the colour in force; its first character is a blank.
+  const Surface& screen = screenSurface();
+  int leftmost = 640, rightmost = -1;
+  for (int y = 467; y <= 479; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (screen.pixel(x, y) == 10) {
+        leftmost = std::min(leftmost, x);
+        rightmost = std::max(rightmost, x);
+      }
+    }
+  }
+  EXPECT_GE(leftmost, 151 + 8);
+  EXPECT_LT(leftmost, 151 + 16);
+  EXPECT_LE(rightmost, 486);
+  EXPECT_GT(rightmost, 486 - 8);
+
+  // "Please press RETURN" centred on x 100 with its top at y 100 of the work area, in the
+  // maximum colour: screen x 25 to 176, y 101 to 108. Inside the frame nothing else is lit.
+  int inBox = 0;
+  for (int y = 1; y <= 464; ++y) {
+    for (int x = 1; x <= 637; ++x) {
+      const int colour = screen.pixel(x, y);
+      if (colour == 0) continue;
+      const bool inside = x >= 25 && x <= 176 && y >= 101 && y <= 108;
+      ASSERT_TRUE(inside && colour == 15) << x << "," << y << " has colour " << colour;
+      ++inBox;
+    }
+  }
+  EXPECT_GT(inBox, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TooFewPatterns, ::testing::Values(0, -1, -32768));
+
+TEST_F(RunTraining, WaitsThreeTimesAndRingsForEveryPatternOfBothNetwork1Passes) {
+  ScriptedKeys& keys = installKeys("   ");
+  state.net2Epochs = 2;
+  runTraining();
+  EXPECT_EQ(keys.taken(), 3u);
+  EXPECT_EQ(keys.bells(), 4);
+  EXPECT_EQ(state.trained, 1);
+  EXPECT_EQ(state.patternNo, 2);
+  EXPECT_EQ(state.epoch, 2);
+  EXPECT_FALSE(textFile1.isOpen() || textFile2.isOpen() || textFile3.isOpen() ||
+               textFile4.isOpen() || textFile5.isOpen());
+  for (const char* name : {"annhid1.dat", "annout1.dat", "annhid2.dat", "annout2.dat",
+                           "anntr1.rap", "annout1.rap", "anntr2.rap", "anntr1.wei",
+                           "anntr2.wei"}) {
+    EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  }
+  // The same patterns in both sets, from the same start weights: the same hidden grids.
+  EXPECT_EQ(readFile("annhid1.dat"), readFile("annhid2.dat"));
+  EXPECT_EQ(readFile("anntr1.rap"), readFile("anntr2.rap"));
+}
+
+}  // namespace
