@@ -93,6 +93,9 @@ void editParameter(int digit) {
 
 void editParameters() {
   restorecrtmode();
+  // The list is laid out by row from the top: the text screen must come back empty with
+  // the cursor at column 1 of row 1, whatever the bells of the menu wrote to it meanwhile.
+  clearScreen();
   drawParameterList();
   do {
     gotoXY(36, kPromptRow);

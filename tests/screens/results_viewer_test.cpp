@@ -402,17 +402,23 @@ using ResultsViewerDeathTest = ResultsViewerTest;
 
 TEST_F(ResultsViewerDeathTest, AMissingGridFileStopsWithFileNotFound) {
   struct Case {
-    int missing;
-    int keys;  // keys given; the stop must come before they run out
+    int missing, alsoMissing;  // alsoMissing: -1 for none
+    int named;                 // the file the report names: the first one opened
+    int keys;                  // keys given; the stop must come before they run out
   };
   // The class grids need the two output files before the first key wait; the others are
-  // opened after it.
-  const Case cases[] = {{kOut1, 0}, {kOut2, 0}, {kInn1, 1}, {1, 1}, {kTest1, 1}, {4, 1}};
+  // opened after it, in the order of the columns.
+  const Case cases[] = {
+      {kOut1, -1, kOut1, 0}, {kOut2, -1, kOut2, 0}, {kOut2, kOut1, kOut1, 0},
+      {kInn1, -1, kInn1, 1}, {1, -1, 1, 1},         {kTest1, -1, kTest1, 1},
+      {4, -1, 4, 1},         {kTest1, 1, 1, 1},     {4, kInn1, kInn1, 1},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(kFiles[c.missing]);
     writeFiles(Files{});
     std::remove(kFiles[c.missing]);
-    const std::string message = std::string("Runtime error 2 at .*") + kFiles[c.missing];
+    if (c.alsoMissing >= 0) std::remove(kFiles[c.alsoMissing]);
+    const std::string message = std::string("Runtime error 2 at .*") + kFiles[c.named];
     EXPECT_EXIT(
         {
           sendStandardOutputToError();
