@@ -1,0 +1,391 @@
+// Network 1: accumulation, firing, the inhibition window, learning and whole runs.
+#include "core/competitive_layer.h"
+
+#include <array>
+
+#include "core/normalisation.h"
+#include "core/random_weights.h"
+#include "core_test_support.h"
+
+namespace {
+
+class CompetitiveLayerTest : public CoreTest {
+ protected:
+  // Random start weights with a zero input: cycles then change no activation by
+  // accumulation, so preset activations decide who fires.
+  void startWeightsWithoutInput() {
+    initRandomWeights();
+    for (int k = 1; k <= kUnitCount; ++k) state.inputVector[k] = Real(0.0);
+  }
+
+  // The pattern normalised into inputVector and the start weights restored, as the
+  // passes prepare each pattern.
+  void prepare(const char* const (&rows)[kSheetSide]) {
+    initRandomWeights();
+    clearUnits();
+    clearGrids();
+    state.sumFirings = 0;
+    setPattern(rows);
+    normaliseInput();
+    restoreWeights();
+  }
+};
+
+constexpr const char* kLetterA[kSheetSide] = {"00111100", "01000010", "10000001", "10000001",
+                                              "11111111", "10000001", "10000001", "10000001"};
+
+TEST_F(CompetitiveLayerTest, AccumulateAddsTheWeightedInputToTheActivation) {
+  state.currentUnit = 5;
+  state.activation[5] = Real(0.25);
+  state.weights[5][1] = Real(0.5);
+  state.inputVector[1] = Real(0.5);
+  state.weights[5][64] = Real(2.0);
+  state.inputVector[64] = Real(0.125);
+  state.weights[6][1] = Real(100.0);  // another unit's row is not read
+  accumulateInput();
+  EXPECT_EQ(valueOf(state.activation[5]), 0.75L);
+  accumulateInput();
+  EXPECT_EQ(valueOf(state.activation[5]), 1.25L);
+  EXPECT_EQ(valueOf(state.activation[6]), 0.0L);
+}
+
+TEST_F(CompetitiveLayerTest, FiringThresholdIsOneInclusive) {
+  struct Case {
+    double activation;
+    bool fires;
+  };
+  const Case cases[] = {{1.0, true},  {1.5, true},   {0.99999994, false},
+                        {0.0, false}, {-3.0, false}, {40.0, true}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.activation);
+    state.currentUnit = 9;
+    state.activation[9] = Real(tc.activation);
+    state.fired[9] = 1;  // a mark left over must be cleared by a unit below the threshold
+    state.fireCount[9] = 4;
+    state.sumFirings = 10;
+    testFiring();
+    EXPECT_EQ(state.fired[9], tc.fires ? 1 : 0);
+    EXPECT_EQ(state.fireCount[9], tc.fires ? 5 : 4);
+    EXPECT_EQ(state.sumFirings, tc.fires ? 11 : 10);
+  }
+}
+
+// Units 3, 5 and 11 reach the threshold in one cycle and unit 2 stands at 0.5, with the
+// default window (one column, six rows). Unit 3 learns and takes unit 11 out; unit 5,
+// two columns away, learns too; column 4 lies in both windows and loses twice.
+TEST_F(CompetitiveLayerTest, InhibitionExampleWithTheDefaults) {
+  startWeightsWithoutInput();
+  state.activation[3] = Real(1.0);
+  state.activation[5] = Real(1.0);
+  state.activation[11] = Real(1.0);
+  state.activation[2] = Real(0.5);
+  state.net1Cycles = 1;
+  runNetwork1();
+
+  // How many learning windows cover each cell: columns 2-4 and 4-6, rows 1-7.
+  // clang-format off
+  const int windows[kSheetSide][kSheetSide] = {
+      {0, 1, 0, 2, 0, 1, 0, 0},
+      {0, 1, 1, 2, 1, 1, 0, 0},
+      {0, 1, 1, 2, 1, 1, 0, 0},
+      {0, 1, 1, 2, 1, 1, 0, 0},
+      {0, 1, 1, 2, 1, 1, 0, 0},
+      {0, 1, 1, 2, 1, 1, 0, 0},
+      {0, 1, 1, 2, 1, 1, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0}};
+  // clang-format on
+  for (int n = 1; n <= kUnitCount; ++n) {
+    const int r = (n - 1) / 8 + 1;
+    const int c = (n - 1) % 8 + 1;
+    Real expected = n == 2 ? Real(0.5) : n == 11 ? Real(1.0) : Real(0.0);
+    for (int k = 0; k < windows[r - 1][c - 1]; ++k) expected = expected - state.inhibition;
+    EXPECT_EQ(valueOf(state.activation[n]), valueOf(expected)) << "unit " << n;
+    EXPECT_EQ(state.fired[n], 0) << "unit " << n;
+    EXPECT_EQ(state.winnerGrid[r][c], n == 3 || n == 5 ? 1 : 0) << "unit " << n;
+    EXPECT_EQ(state.fireCount[n], n == 3 || n == 5 || n == 11 ? 1 : 0) << "unit " << n;
+    // Only the learners' rows change (rescaled, with a zero input).
+    if (n != 3 && n != 5) {
+      EXPECT_TRUE(rowEquals(state.weights, state.initialWeights, n)) << "unit " << n;
+    }
+  }
+  EXPECT_NEAR(valueOf(state.activation[2]), -0.4L, 1e-6L);
+  EXPECT_EQ(state.sumFirings, 3);
+}
+
+TEST_F(CompetitiveLayerTest, InhibitionWindowIsCutAtTheSheetAndNeverWraps) {
+  struct Case {
+    const char* name;
+    int unit;
+    int neighbourX, neighbourY;
+    int startCol, endCol, startRow, endRow;
+    int inhibited;
+  };
+  const Case cases[] = {
+      {"defaults, middle", 28, 1, 6, 3, 5, 1, 8, 23},
+      {"no distance", 28, 0, 0, 4, 4, 4, 4, 0},
+      {"negative columns", 28, -1, 6, 5, 3, 1, 8, 0},
+      {"negative rows", 28, 2, -3, 2, 6, 7, 1, 0},
+      {"seven", 1, 7, 7, 1, 8, 1, 8, 63},
+      {"largest distance", 37, 32767, 32767, 1, 8, 1, 8, 63},
+      {"most negative distance", 37, -32768, -32768, 8, 1, 8, 1, 0},
+      {"top left corner", 1, 1, 1, 1, 2, 1, 2, 3},
+      {"bottom right corner", 64, 1, 1, 7, 8, 7, 8, 3},
+      {"right edge", 8, 2, 0, 6, 8, 1, 1, 2},
+      {"left edge", 9, 1, 0, 1, 2, 2, 2, 1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    clearUnits();
+    clearGrids();
+    for (int n = 1; n <= kUnitCount; ++n) state.fired[n] = 1;
+    state.inhibition = Real(0.5);
+    state.neighbourX = static_cast<std::int16_t>(tc.neighbourX);
+    state.neighbourY = static_cast<std::int16_t>(tc.neighbourY);
+    state.currentUnit = static_cast<std::int16_t>(tc.unit);
+    inhibitNeighbours();
+    EXPECT_EQ(state.startCol, tc.startCol);
+    EXPECT_EQ(state.endCol, tc.endCol);
+    EXPECT_EQ(state.startRow, tc.startRow);
+    EXPECT_EQ(state.endRow, tc.endRow);
+    int inhibited = 0;
+    for (int n = 1; n <= kUnitCount; ++n) {
+      const int r = (n - 1) / 8 + 1;
+      const int c = (n - 1) % 8 + 1;
+      const bool inWindow =
+          n != tc.unit && c >= tc.startCol && c <= tc.endCol && r >= tc.startRow && r <= tc.endRow;
+      EXPECT_EQ(valueOf(state.activation[n]), inWindow ? -0.5L : 0.0L) << "unit " << n;
+      EXPECT_EQ(state.fired[n], inWindow ? 0 : 1) << "unit " << n;
+      if (inWindow) ++inhibited;
+      EXPECT_EQ(state.winnerGrid[r][c], n == tc.unit ? 1 : 0) << "unit " << n;
+    }
+    EXPECT_EQ(inhibited, tc.inhibited);
+  }
+}
+
+// With no window every unit at the threshold learns; with a window over the whole sheet
+// only the lowest one does.
+TEST_F(CompetitiveLayerTest, WindowSizeDecidesHowManyUnitsLearnInOneCycle) {
+  struct Case {
+    const char* name;
+    int distance;
+    std::array<int, 4> learners;
+  };
+  const Case cases[] = {{"no window", 0, {10, 20, 30, 64}},
+                        {"negative window", -2, {10, 20, 30, 64}},
+                        {"whole sheet", 7, {10, 0, 0, 0}},
+                        {"largest window", 32767, {10, 0, 0, 0}}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    startWeightsWithoutInput();
+    clearUnits();
+    clearGrids();
+    state.sumFirings = 0;
+    for (int n : {10, 20, 30, 64}) state.activation[n] = Real(1.0);
+    state.neighbourX = static_cast<std::int16_t>(tc.distance);
+    state.neighbourY = static_cast<std::int16_t>(tc.distance);
+    state.net1Cycles = 1;
+    runNetwork1();
+    for (int n = 1; n <= kUnitCount; ++n) {
+      bool learner = false;
+      for (int l : tc.learners) learner = learner || l == n;
+      EXPECT_EQ(state.winnerGrid[(n - 1) / 8 + 1][(n - 1) % 8 + 1], learner ? 1 : 0)
+          << "unit " << n;
+    }
+    EXPECT_EQ(state.sumFirings, 4);
+  }
+}
+
+TEST_F(CompetitiveLayerTest, LearnMovesTheRowTowardsTheInputAndRescalesIt) {
+  prepare(kLetterA);
+  state.currentUnit = 20;
+  state.fired[20] = 1;
+  state.weightSum = Real(0.0);
+  learn();
+  // Input sum 8 (eight non-empty rows): each weight becomes (w + 0.1 x) / (1 + 0.8).
+  long double sum = 0;
+  for (int i = 1; i <= kUnitCount; ++i) {
+    const long double expected =
+        (valueOf(state.initialWeights[20][i]) + 0.1L * valueOf(state.inputVector[i])) / 1.8L;
+    EXPECT_NEAR(valueOf(state.weights[20][i]), expected, 1e-7L) << "input " << i;
+    sum += valueOf(state.weights[20][i]);
+  }
+  EXPECT_NEAR(sum, 1.0L, 1e-6L);
+  EXPECT_NEAR(valueOf(state.weightSum), 1.0L / 1.8L, 1e-6L);  // the scale factor
+  for (int u = 1; u <= kUnitCount; ++u) {
+    if (u != 20) {
+      EXPECT_TRUE(rowEquals(state.weights, state.initialWeights, u)) << "unit " << u;
+    }
+  }
+}
+
+// Negative parameters can make a row sum to exactly 0: it has no scale factor and is
+// left as it is, without a range error or a non-number.
+TEST_F(CompetitiveLayerTest, LearnLeavesARowSummingToZeroUnscaled) {
+  state.currentUnit = 7;
+  state.fired[7] = 1;
+  state.learningRate = Real(-0.25);
+  state.inputVector[1] = Real(1.0);
+  state.weights[7][1] = Real(0.25);
+  state.weights[7][2] = Real(0.5);
+  state.weights[7][3] = Real(-0.5);
+  state.weightSum = Real(0.0);
+  learn();
+  EXPECT_EQ(valueOf(state.weights[7][1]), 0.0L);
+  EXPECT_EQ(valueOf(state.weights[7][2]), 0.5L);
+  EXPECT_EQ(valueOf(state.weights[7][3]), -0.5L);
+  EXPECT_EQ(valueOf(state.weightSum), 0.0L);
+  EXPECT_EQ(rangeErrors, 0);
+}
+
+TEST_F(CompetitiveLayerTest, NoCyclesDoNothingAndDrawNothing) {
+  for (int cycles : {0, -1, -32768}) {
+    SCOPED_TRACE(cycles);
+    prepare(kLetterA);
+    state.activation[4] = Real(2.0);
+    state.winnerGrid[6][6] = 1;  // left by the caller
+    state.cycle = 99;
+    state.currentUnit = 17;
+    displayCalls = {};
+    state.net1Cycles = static_cast<std::int16_t>(cycles);
+    runNetwork1();
+    EXPECT_EQ(displayCalls.network1Meter, 0);
+    EXPECT_EQ(displayCalls.hiddenBars, 0);
+    EXPECT_EQ(state.cycle, 99);
+    EXPECT_EQ(state.currentUnit, 17);
+    EXPECT_EQ(valueOf(state.activation[4]), 2.0L);
+    EXPECT_EQ(state.fireCount[4], 0);
+    EXPECT_EQ(state.sumFirings, 0);
+    for (int r = 1; r <= kSheetSide; ++r) {
+      for (int c = 1; c <= kSheetSide; ++c) {
+        EXPECT_EQ(state.winnerGrid[r][c], r == 6 && c == 6 ? 1 : 0);
+      }
+    }
+    for (int u = 1; u <= kUnitCount; ++u) {
+      EXPECT_TRUE(rowEquals(state.weights, state.initialWeights, u)) << "unit " << u;
+    }
+  }
+}
+
+TEST_F(CompetitiveLayerTest, EveryUnitIsDrawnInEveryCycle) {
+  prepare(kLetterA);
+  state.net1Cycles = 3;
+  runNetwork1();
+  EXPECT_EQ(displayCalls.network1Meter, 3 * kUnitCount);
+  EXPECT_EQ(displayCalls.hiddenBars, 3);
+  EXPECT_EQ(displayCalls.network2Meter, 0);
+  EXPECT_EQ(displayCalls.outputBars, 0);
+  EXPECT_EQ(state.cycle, 3);
+  EXPECT_EQ(state.currentUnit, kUnitCount);
+}
+
+// The largest 16-bit cycle count still ends; one unit on one input keeps it quick. Its
+// one weight stays at normalization 2, so it fires in every cycle, learns and starts
+// again from 0.
+TEST_F(CompetitiveLayerTest, LargestCycleCountEnds) {
+  state.net1UnitCount = 1;
+  state.inputCount = 1;
+  state.normalization = Real(2.0);
+  state.weights[1][1] = Real(2.0);
+  state.inputVector[1] = Real(1.0);
+  state.net1Cycles = 32767;
+  runNetwork1();
+  EXPECT_EQ(state.cycle, 32767);
+  EXPECT_EQ(state.currentUnit, 1);
+  EXPECT_EQ(displayCalls.network1Meter, 32767);
+  EXPECT_EQ(displayCalls.hiddenBars, 32767);
+  EXPECT_EQ(state.fireCount[1], 32767);
+  EXPECT_EQ(state.sumFirings, 32767);
+  EXPECT_EQ(valueOf(state.activation[1]), 0.0L);
+}
+
+TEST_F(CompetitiveLayerTest, LearningRateZeroOnlyRescalesTheRows) {
+  prepare(kLetterA);
+  state.learningRate = Real(0.0);
+  runNetwork1();
+  int learners = 0;
+  for (int u = 1; u <= kUnitCount; ++u) {
+    if (state.winnerGrid[(u - 1) / 8 + 1][(u - 1) % 8 + 1] == 1) ++learners;
+    for (int i = 1; i <= kUnitCount; ++i) {
+      EXPECT_NEAR(valueOf(state.weights[u][i]), valueOf(state.initialWeights[u][i]),
+                  1e-8L + 1e-5L * valueOf(state.initialWeights[u][i]))
+          << "unit " << u << " input " << i;
+    }
+  }
+  EXPECT_GT(learners, 0);
+  EXPECT_GT(state.sumFirings, learners);
+}
+
+// A whole run of 150 cycles on the letter A with the defaults. The winners and counts
+// were worked out from the rules independently of this code, in exact arithmetic with
+// each program's rounding; they agree in both programs. Each learner ends on the same
+// activation: its row has converged to the input scaled to sum 1, whose weighted input
+// is the sum of the squared inputs over 8, 27/64.
+TEST_F(CompetitiveLayerTest, FullRunOnALetterWithTheDefaults) {
+  prepare(kLetterA);
+  runNetwork1();
+  // clang-format off
+  const int expectedWinners[kSheetSide][kSheetSide] = {
+      {0, 0, 0, 0, 0, 0, 0, 1},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 1, 0, 0, 0, 1, 0, 0},
+      {0, 0, 0, 1, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 1}};
+  // clang-format on
+  std::array<int, kUnitCount + 1> expectedCounts{};
+  for (int u : {8, 18, 22, 28}) expectedCounts[u] = 48;
+  expectedCounts[64] = 47;
+  for (int u : {31, 48, 53}) expectedCounts[u] = 1;  // fired once, inhibited before learning
+
+  int countSum = 0;
+  for (int u = 1; u <= kUnitCount; ++u) {
+    const int r = (u - 1) / 8 + 1;
+    const int c = (u - 1) % 8 + 1;
+    EXPECT_EQ(state.winnerGrid[r][c], expectedWinners[r - 1][c - 1]) << "unit " << u;
+    EXPECT_EQ(state.fireCount[u], expectedCounts[u]) << "unit " << u;
+    countSum += state.fireCount[u];
+    // A unit marks the map exactly when it learned, that is when its row moved.
+    EXPECT_EQ(state.winnerGrid[r][c] == 1, !rowEquals(state.weights, state.initialWeights, u))
+        << "unit " << u;
+    EXPECT_EQ(state.fired[u], 0) << "unit " << u;
+    if (state.winnerGrid[r][c] == 1) {
+      EXPECT_NEAR(valueOf(state.activation[u]), 0.421875L, 1e-6L) << "unit " << u;
+      EXPECT_NEAR(rowSum(state.weights, u), 1.0L, 1e-5L) << "unit " << u;
+    }
+  }
+  EXPECT_EQ(state.sumFirings, 242);
+  EXPECT_EQ(state.sumFirings, countSum);
+  EXPECT_EQ(state.cycle, 150);
+  EXPECT_EQ(state.currentUnit, kUnitCount);
+  EXPECT_EQ(displayCalls.network1Meter, 150 * kUnitCount);
+  EXPECT_EQ(displayCalls.hiddenBars, 150);
+  EXPECT_EQ(rangeErrors, 0);
+}
+
+// The low digits of the final activations, from the same independent working: they
+// differ between the programs because of their rounding.
+TEST_F(CompetitiveLayerTest, FullRunActivationsCarryTheRoundingOfTheirProgram) {
+  prepare(kLetterA);
+  runNetwork1();
+  struct Expected {
+    int unit;
+    double activation;
+  };
+#if ZORVANE_REAL48
+  const Expected expected[] = {{1, -25.45506545403623},
+                               {2, -22.84172821851098},
+                               {3, -67.09611702372786},
+                               {8, 0.42187500000045475}};
+#else
+  const Expected expected[] = {
+      {1, -25.45509910583496}, {2, -22.841737747192383}, {3, -67.09705352783203}, {8, 0.421875}};
+#endif
+  for (const Expected& e : expected) {
+    EXPECT_EQ(static_cast<double>(valueOf(state.activation[e.unit])), e.activation)
+        << "unit " << e.unit;
+  }
+}
+
+}  // namespace

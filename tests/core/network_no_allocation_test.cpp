@@ -1,0 +1,57 @@
+// The networks run without touching the heap: global operator new is replaced here (in
+// its own test program, so no other test is affected) by one that counts its calls.
+#include <cstdlib>
+#include <new>
+
+#include "core/association_layer.h"
+#include "core/competitive_layer.h"
+#include "core/normalisation.h"
+#include "core/random_weights.h"
+#include "core_test_support.h"
+
+namespace {
+int allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using NoAllocationTest = CoreTest;
+
+TEST_F(NoAllocationTest, NetworksAllocateNothing) {
+  setPattern({"00111100", "01000010", "10000001", "10000001", "11111111", "10000001", "10000001",
+              "10000001"});
+  state.net1Cycles = 20;
+
+  const int before = allocations;
+  initRandomWeights();
+  normaliseInput();
+  restoreWeights();
+  runNetwork1();
+  winnerGridToPattern();
+  clearWinnerGrid();
+  normaliseInput();
+  clearUnits();
+  trainNetwork2();
+  clearUnits();
+  recallNetwork2();
+  const int during = allocations - before;
+
+  EXPECT_EQ(during, 0);
+  // The replacement is in force: a direct call (which may not be elided) is counted.
+  const int probeBefore = allocations;
+  ::operator delete(::operator new(sizeof(int)));
+  EXPECT_EQ(allocations - probeBefore, 1);
+}
+
+}  // namespace
