@@ -18,17 +18,41 @@ struct DecimalExpansion {
 };
 
 // The exact expansion of (negative ? -1 : 1) * significand * 2^binaryExponent, cut after
-// `significantDigits` (at most kMaxDigits) digits. Exact for every significand and
-// exponent a float or a SixByteReal can hold.
+// `significantDigits` (1..kMaxDigits) digits; trailing zeros of the kept digits are
+// dropped. Exact for binary exponents from -kMaxBinaryExponent to +kMaxBinaryExponent,
+// which covers every float, SixByteReal and double; an exponent outside is clamped.
+constexpr int kMaxBinaryExponent = 1100;
 DecimalExpansion exactDecimalExpansion(bool negative, std::uint64_t significand,
                                        int binaryExponent, int significantDigits);
+
+// The value nearest to a decimal text in a binary format of `significandBits` bits
+// (1..64): value = (negative ? -1 : 1) * significand * 2^exponent, the significand with
+// its top bit set. Exact (a big-integer computation, no floating point, no heap) for texts
+// of up to kMaxExactDigits significant digits; the readers cut texts at 64 characters.
+// Magnitudes of 10^kTooLargeOrder and more are reported as tooLarge and those below
+// 10^-kTinyOrder as zero: both lie far outside every format the program stores.
+enum class TieRule { awayFromZero, toEven };
+struct NearestBinary {
+  static constexpr int kMaxExactDigits = 160;
+  static constexpr int kTooLargeOrder = 60;
+  static constexpr int kTinyOrder = 80;
+  enum class Kind { zero, finite, tooLarge };
+  Kind kind = Kind::zero;
+  bool negative = false;
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+// `text` must satisfy isDecimalRealText; anything else gives zero.
+NearestBinary nearestBinary(std::string_view text, int significandBits, TieRule ties);
 
 // Longest text the formatters below produce, terminating zero included.
 constexpr int kNumberTextSize = 80;
 
-// Fixed point with `decimals` decimals (at least one digit before the point), rounded
-// half away from zero on the expansion, the sign written apart (so -0.04 with one
-// decimal is "-0.0"), padded on the left with blanks to `width`. Returns the length.
+// Fixed point with `decimals` decimals (at least one digit before the point, no point for
+// 0 decimals), rounded half away from zero on the expansion, the sign written apart (so
+// -0.04 with one decimal is "-0.0"; a zero of either sign has no minus), padded on the
+// left with blanks to `width`. Returns the length. Width and decimals are limited to what
+// fits the buffer; a number whose digits alone would not fit is written as '*'s.
 int formatFixed(const DecimalExpansion& value, int width, int decimals,
                 char (&out)[kNumberTextSize]);
 
