@@ -342,6 +342,14 @@ TEST_F(ResultsViewerTest, SummaryNumbersAreRoundedAndPaddedAsTheFormatsSay) {
       {[] { state.neighbourX = -5; }, 120, "Neighboor distance (X dir.) :  -5"},
       {[] { state.patternCount = 3; }, 100, "Number of Input patterns    :   3"},
       {[] { state.net2Epochs = -1000; }, 200, "Number of ephocs (Net2)     : -1000"},
+      // A value of 10^36 and more still shows in fixed point: the digits the build carries,
+      // then zeros; the 69-character line stays inside the work area.
+      {[] { ASSERT_TRUE(parseRealText("1e37", state.normalization)); }, 240,
+#if ZORVANE_REAL48
+       "Normalization value         : 9999999999990000000000000000000000000.0"},
+#else
+       "Normalization value         : 9999999933815812510000000000000000000.0"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
