@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Smoke test of the real window under a virtual X display.
+#
+#   window_smoke.sh PROGRAM     (PROGRAM: a built zorvane or zorvane48)
+#
+# Needs Xvfb, xdotool, ImageMagick (import, convert, compare) and python3. It
+#  1. runs PROGRAM headless with the same keys, for the reference pictures;
+#  2. runs it in a window at scale 1 and types the keys into the window: Make (the text
+#     screen), a parameter typed with a correction, back, Help and back, the refusal of Results, Escape in the menu, STOP;
+#     while it waits it checks that the window shows exactly the reference picture (the
+#     command screen, the text screen centred on black, the help screen); at the end the
+#     exit code 0, the end message, and the pictures of every key wait equal to those of
+#     the headless run, so each key arrived once and as the right character;
+#  3. runs it with the scale left to the program (2 on this display), checks the window
+#     size and its picture, every pixel doubled, and presses the close button: the
+#     program ends as Escape at a key wait does ("All done.", exit code 1).
+# Exits non-zero with a message on the first failure; the scratch directory is kept then.
+set -u
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 PROGRAM" >&2
+  exit 2
+fi
+program=$(realpath "$1" 2>/dev/null) || program=""
+if [ -z "$program" ] || [ ! -x "$program" ]; then
+  echo "window smoke test: no program at '$1'" >&2
+  exit 2
+fi
+name=$(basename "$program")
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "window smoke test ($name): FAIL: $*" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool import convert compare python3 timeout; do
+  command -v "$tool" >/dev/null 2>&1 || fail "'$tool' is not installed"
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-window-smoke.XXXXXX") || fail "no scratch directory"
+xvfb_pid=""
+program_pid=""
+passed=0
+
+finish() {
+  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  if [ "$passed" = 1 ]; then
+    rm -rf "$scratch"
+  else
+    echo "window smoke test ($name): the scratch directory is kept: $scratch" >&2
+  fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM HUP
+
+son="Son$(printf '%.0s.' $(seq 40))"
+
+# The display is as large as the scale-2 window needs; the program chooses 2 on it.
+screen_width=1400
+screen_height=1100
+
+# --- The keys, step by step: what xdotool types and the bytes the headless program reads.
+# To Make (item 2: Down, Down, Up) and into the text screen.
+keys_make=(Down Down Up Return)
+bytes_make='\0P\0P\0H\r'
+# Parameter 5 (the cycles) typed as 7, 8, Backspace, 7: 77, shown where it was typed.
+keys_edit=(5 7 8 BackSpace 7 Return)
+bytes_edit='578\b7\r'
+# Return at the editor's prompt goes back to the command screen.
+keys_leave_make=(Return)
+bytes_leave_make='\r'
+# Up on Help moves nothing; then to Help.
+keys_help=(Up Down Up Return)
+bytes_help='\0H\0P\0H\r'
+# A blank leaves Help; Results (Down twice and a capital P) refused; Tab leaves the
+# refusal; Escape in the menu is ignored; four Downs to STOP.
+keys_rest=(space Down Down P KP_Enter Tab Escape Down P Down Down Return)
+bytes_rest=' \0P\0PP\r\t\033\0PP\0P\0P\r'
+
+# --- Headless reference runs. Each prefix run ends when its keys do; the last picture it
+# saved is the screen the window must show after the same keys.
+headless() {  # DIR BYTES
+  local dir=$1
+  mkdir -p "$dir"
+  printf "$2" >"$dir/keys"
+  (cd "$dir" && timeout 60 "$program" --headless --screenshots shots <keys >stdout 2>stderr)
+  echo $? >"$dir/rc"
+}
+
+last_picture() {  # DIR
+  local last
+  last=$(ls "$1/shots" 2>/dev/null | sort | tail -n 1)
+  [ -n "$last" ] || fail "the headless run in $1 saved no screenshot"
+  echo "$1/shots/$last"
+}
+
+headless "$scratch/ref-start" ''
+headless "$scratch/ref-make" "$bytes_make"
+headless "$scratch/ref-edit" "$bytes_make$bytes_edit"
+headless "$scratch/ref-help" "$bytes_make$bytes_edit$bytes_leave_make$bytes_help"
+headless "$scratch/ref-all" "$bytes_make$bytes_edit$bytes_leave_make$bytes_help$bytes_rest"
+[ "$(cat "$scratch/ref-all/rc")" = 0 ] ||
+  fail "the headless run with the same keys ended with exit code $(cat "$scratch/ref-all/rc"), not 0"
+grep -qxF "$son" "$scratch/ref-all/stdout" ||
+  fail "the headless run with the same keys did not write the end message"
+picture_start=$(last_picture "$scratch/ref-start")
+picture_make=$(last_picture "$scratch/ref-make")
+picture_edit=$(last_picture "$scratch/ref-edit")
+picture_help=$(last_picture "$scratch/ref-help")
+
+# --- The virtual display, on a free display number that Xvfb picks itself.
+Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+  3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")"
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || fail "Xvfb did not report its display within 10 s"
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+export SDL_VIDEODRIVER=x11
+# The dummy sound device lets the bell's path run without sound hardware.
+export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY
+
+start_window_run() {  # DIR OPTIONS...
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$program" --screenshots shots "$@" >stdout 2>stderr) &
+  program_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$program_pid" 2>/dev/null ||
+      fail "the program ended before its window appeared: $(tail -n 3 "$dir/stderr")"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window named Zorvane appeared within 10 s"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  window_x=$X
+  window_y=$Y
+  window_width=$WIDTH
+  window_height=$HEIGHT
+  # Without a window manager the focus is given, not asked for.
+  xdotool windowfocus --sync "$window" || fail "the window could not be given the focus"
+}
+
+# True once the window shows REFERENCE (a screenshot of colour numbers, 640 x 480 or the
+# text screen's 640 x 400) centred in 640 x 480 and scaled by SCALE; retried for a while,
+# since the program takes the keys and draws in its own time.
+window_shows() {  # REFERENCE SCALE LABEL
+  local reference=$1 scale=$2 label=$3 difference=""
+  convert "$reference" -background black -gravity center -extent 640x480 \
+    -sample "$((scale * 100))%" "PNG24:$scratch/expected-$label.png" ||
+    fail "could not prepare the picture $reference"
+  for _ in $(seq 50); do
+    if import -window root "$scratch/root.png" 2>/dev/null &&
+      convert "$scratch/root.png" \
+        -crop "${window_width}x${window_height}+${window_x}+${window_y}" +repage \
+        "PNG24:$scratch/window-$label.png"; then
+      difference=$(compare -metric AE "$scratch/window-$label.png" \
+        "$scratch/expected-$label.png" "$scratch/difference-$label.png" 2>&1)
+      [ "$difference" = 0 ] && return 0
+    fi
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "window smoke test ($name): the window ($label) differs from $reference in" \
+    "'$difference' pixels; see $scratch/window-$label.png and difference-$label.png" >&2
+  return 1
+}
+
+type_keys() {
+  xdotool key --delay 40 "$@" || fail "xdotool could not type $*"
+}
+
+wait_for_end() {  # SECONDS -> exit code in $run_rc
+  for _ in $(seq "$(($1 * 10))"); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within $1 s"
+  wait "$program_pid"
+  run_rc=$?
+  program_pid=""
+}
+
+# --- Run 1: scale 1, the whole key path.
+run1="$scratch/window-1"
+start_window_run "$run1" --scale 1
+[ "${window_width}x${window_height}" = 640x480 ] ||
+  fail "with --scale 1 the window is ${window_width}x${window_height}, not 640x480"
+window_shows "$picture_start" 1 start || fail "the window does not show the command screen"
+type_keys "${keys_make[@]}"
+window_shows "$picture_make" 1 make || fail "the window does not show the parameter editor's text screen"
+type_keys "${keys_edit[@]}"
+window_shows "$picture_edit" 1 edit || fail "the window does not show the edited parameter"
+type_keys "${keys_leave_make[@]}" "${keys_help[@]}"
+window_shows "$picture_help" 1 help || fail "the window does not show the help screen"
+type_keys "${keys_rest[@]}"
+wait_for_end 30
+[ "$run_rc" = 0 ] || fail "after STOP the program ended with exit code $run_rc, not 0"
+grep -qxF "$son" "$run1/stdout" || fail "after STOP the end message is missing from standard output"
+
+# Every key wait's picture equals the headless run's: no key lost, doubled or changed.
+window_pictures=$(ls "$run1/shots" 2>/dev/null | sort)
+headless_pictures=$(ls "$scratch/ref-all/shots" 2>/dev/null | sort)
+[ -n "$window_pictures" ] || fail "the window run saved no screenshots"
+[ "$window_pictures" = "$headless_pictures" ] ||
+  fail "the window run saved $(echo "$window_pictures" | wc -l) pictures, the headless run" \
+    "$(echo "$headless_pictures" | wc -l): the keys did not arrive as typed"
+for picture in $window_pictures; do
+  difference=$(compare -metric AE "$run1/shots/$picture" "$scratch/ref-all/shots/$picture" \
+    null: 2>&1)
+  [ "$difference" = 0 ] ||
+    fail "picture $picture of the window run differs from the headless one ($difference pixels)"
+done
+
+# --- Run 2: the scale the program chooses, and the close button.
+run2="$scratch/window-2"
+start_window_run "$run2"
+[ "${window_width}x${window_height}" = 1280x960 ] ||
+  fail "on a ${screen_width}x${screen_height} display the window is" \
+    "${window_width}x${window_height}, not 1280x960 (scale 2)"
+window_shows "$picture_start" 2 scaled || fail "the scaled window does not show the command screen"
+python3 "$here/close_window.py" "$window" || fail "the close button could not be pressed"
+wait_for_end 10
+[ "$run_rc" = 1 ] || fail "after the close button the program ended with exit code $run_rc, not 1"
+grep -qxF "All done." "$run2/stdout" || fail "after the close button \"All done.\" is missing"
+
+passed=1
+echo "window smoke test ($name): passed"
