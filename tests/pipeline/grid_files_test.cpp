@@ -150,7 +150,7 @@ TEST_F(GridPanels, InputPatternFillsTheInputUnitsCellsOfItsOnCells) {
   // The marked cell covers its whole 9 x 9 square, border included: (1,1) spans 558..566.
   EXPECT_EQ(screenSurface().pixel(558, 34), 0);
   EXPECT_EQ(screenSurface().pixel(566, 42), 0);
-  EXPECT_EQ(screenSurface().pixel(567, 43), 15);
+  EXPECT_EQ(screenSurface().pixel(567, 35), 15);
 }
 
 // Bars of the hidden diagram: 'H' stands 15 pixels high, 'f' is flat. A cell that is

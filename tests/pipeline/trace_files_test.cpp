@@ -77,7 +77,7 @@ TEST_F(TraceFiles, FiringReportOfAPatternThatNeverFired) {
   textFile4.close();
   const std::string report = readFile("anntr2.rap");
   EXPECT_EQ(report.substr(0, 24), "   1     0\r\n   2     0\r\n");
-  EXPECT_EQ(report.substr(report.size() - 52),
+  EXPECT_EQ(report.substr(report.size() - 63),
             "  64     0\r\n----------------------------\r\nsum firings:    0\r\n\r\n");
   EXPECT_EQ(readFile("annhid2.dat").size(), 80u);
 }
