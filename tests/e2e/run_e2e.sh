@@ -103,6 +103,7 @@ onlyInputFilesLeft() {
 # case          example  patterns  options
 runCases="
 default         default  2
+default-1       default  1         --set patternCount=1
 default-7       default  7         --set patternCount=7
 default-epochs0 default  2         --set net2Epochs=0
 default-cycles0 default  2         --set net1Cycles=0
