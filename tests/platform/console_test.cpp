@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/graphics.h"
 #include "platform/text_file.h"
 #include "platform/text_screen.h"
 
@@ -287,6 +288,36 @@ TEST_F(ConsoleTest, TextReachesTheTerminalOutsideGraphics) {
         stopProgram(1);
       },
       ::testing::ExitedWithCode(1), "^All done\\.\n$");
+}
+
+TEST_F(ConsoleTest, TerminalGetsNothingWhileGraphicsIsOpen) {
+  EXPECT_EXIT(
+      {
+        reportOnStandardError();
+        int driver = DETECT;
+        int mode = 0;
+        initgraph(driver, mode, "");
+        writeText("List of Default Parameters", 50);
+        writeLineEnd();
+        useKeys("42\r");
+        readInteger();
+        closegraph();
+        writeText("Son.");
+        writeLineEnd();
+        stopProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "^Son\\.\n$");
+  // The text screen got the text all the same.
+  EXPECT_EXIT(
+      {
+        int driver = DETECT;
+        int mode = 0;
+        initgraph(driver, mode, "");
+        writeText("shown");
+        std::fputs(rowText(1, 1, 5).c_str(), stderr);
+        stopProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "^shown$");
 }
 
 // ---------------------------------------------------------------------------------------
