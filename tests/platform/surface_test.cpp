@@ -178,6 +178,51 @@ TEST_F(SurfaceTest, HugeCoordinatesAreSafeAndStillExact) {
   EXPECT_EQ(count(15), kScreenHeight);
 }
 
+// Whatever the arguments, nothing lands outside a clipping viewport.
+TEST_F(SurfaceTest, NoArgumentsPaintOutsideTheViewport) {
+  const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000, -641, -1,  0,       1,
+                          8,       479,         480,      639,  640, 1000000, INT_MAX};
+  std::mt19937 random(7);
+  auto pick = [&] {
+    if (random() % 2 == 0) return extremes[random() % std::size(extremes)];
+    return static_cast<int>(random() % 1400) - 380;
+  };
+  const Box views[] = {{0, 0, 639, 479}, {1, 1, 637, 464}, {300, 200, 300, 200}, {600, 0, 639, 9}};
+  for (const Box& v : views) {
+    s->reset();
+    s->setviewport(v.left, v.top, v.right, v.bottom, 1);
+    for (int n = 0; n < 300; ++n) {
+      s->setcolor(pick());
+      s->setfillstyle(static_cast<int>(random() % 2), pick());
+      s->setlinestyle(0, 0, random() % 2 == 0 ? 1 : 3);
+      s->settextjustify(static_cast<int>(random() % 3), static_cast<int>(random() % 3));
+      switch (random() % 6) {
+        case 0:
+          s->line(pick(), pick(), pick(), pick());
+          break;
+        case 1:
+          s->rectangle(pick(), pick(), pick(), pick());
+          break;
+        case 2:
+          s->bar(pick(), pick(), pick(), pick());
+          break;
+        case 3:
+          s->bar3d(pick(), pick(), pick(), pick(), pick(), pick() % 2);
+          break;
+        case 4:
+          s->putpixel(pick(), pick(), pick());
+          break;
+        default:
+          s->outtextxy(pick(), pick(), "Wg_|");
+          break;
+      }
+    }
+    EXPECT_EQ(paintedOutside(v), 0);
+    EXPECT_EQ(s->settings().viewport.left, v.left);  // the settings were not overwritten
+    EXPECT_EQ(s->settings().viewport.bottom, v.bottom);
+  }
+}
+
 // The clipped line must colour exactly what an unclipped one-pixel-at-a-time line would
 // colour inside the clip rectangle, from either end.
 TEST_F(SurfaceTest, ClippedLinesMatchAStepByStepLine) {
