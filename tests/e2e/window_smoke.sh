@@ -6,12 +6,15 @@
 # Needs Xvfb, xdotool, ImageMagick (import, convert, compare) and python3. It
 #  1. runs PROGRAM headless with the same keys, for the reference pictures;
 #  2. runs it in a window at scale 1 and types the keys into the window: Make (the text
-#     screen), a parameter typed with a correction, back, Help and back, the refusal of Results, Escape in the menu, STOP;
-#     while it waits it checks that the window shows exactly the reference picture (the
-#     command screen, the text screen centred on black, the help screen); at the end the
-#     exit code 0, the end message, and the pictures of every key wait equal to those of
-#     the headless run, so each key arrived once and as the right character;
-#  3. runs it with the scale left to the program (2 on this display), checks the window
+#     screen), a parameter typed with a correction, back; Help and back; the refusal of
+#     Results; Escape in the menu; STOP. While it waits it checks that the window shows
+#     exactly the reference picture (the command screen, the text screen centred on
+#     black, the edited parameter, the help screen); at the end the exit code 0, the end
+#     message, and the pictures of every key wait equal to those of the headless run, so
+#     each key arrived once and as the right character;
+#  3. runs a whole Run of the letters example in the window, with keys typed while it
+#     computes, and checks that it writes the same files and pictures as headless;
+#  4. runs it with the scale left to the program (2 on this display), checks the window
 #     size and its picture, every pixel doubled, and presses the close button: the
 #     program ends as Escape at a key wait does ("All done.", exit code 1).
 # Exits non-zero with a message on the first failure; the scratch directory is kept then.
@@ -85,13 +88,23 @@ bytes_help='\0H\0P\0H\r'
 keys_rest=(space Down Down P KP_Enter Tab Escape Down P Down Down Return)
 bytes_rest=' \0P\0PP\r\t\033\0PP\0P\0P\r'
 
+# A Run of the letters example: Run (Down, Down), a blank for each of its key waits and
+# more, typed on while it computes (blanks do nothing in the menu), then STOP.
+run_example="$here/../../examples/letters"
+run_option=(--set patternCount=8)
+keys_run=(Down Down Return)
+for _ in $(seq 30); do keys_run+=(space); done
+keys_run+=(Down Down Down Down Return)
+bytes_run='\0P\0P\r'"$(printf ' %.0s' $(seq 30))"'\0P\0P\0P\0P\r'
+
 # --- Headless reference runs. Each prefix run ends when its keys do; the last picture it
 # saved is the screen the window must show after the same keys.
-headless() {  # DIR BYTES
-  local dir=$1
+headless() {  # DIR BYTES [OPTIONS...]
+  local dir=$1 bytes=$2
+  shift 2
   mkdir -p "$dir"
-  printf "$2" >"$dir/keys"
-  (cd "$dir" && timeout 60 "$program" --headless --screenshots shots <keys >stdout 2>stderr)
+  printf '%b' "$bytes" >"$dir/keys"
+  (cd "$dir" && timeout 60 "$program" --headless --screenshots shots "$@" <keys >stdout 2>stderr)
   echo $? >"$dir/rc"
 }
 
@@ -111,6 +124,11 @@ headless "$scratch/ref-all" "$bytes_make$bytes_edit$bytes_leave_make$bytes_help$
   fail "the headless run with the same keys ended with exit code $(cat "$scratch/ref-all/rc"), not 0"
 grep -qxF "$son" "$scratch/ref-all/stdout" ||
   fail "the headless run with the same keys did not write the end message"
+mkdir -p "$scratch/ref-run"
+cp "$run_example"/*.dat "$scratch/ref-run/" || fail "no pattern files in $run_example"
+headless "$scratch/ref-run" "$bytes_run" "${run_option[@]}"
+[ "$(cat "$scratch/ref-run/rc")" = 0 ] ||
+  fail "the headless Run ended with exit code $(cat "$scratch/ref-run/rc"), not 0"
 picture_start=$(last_picture "$scratch/ref-start")
 picture_make=$(last_picture "$scratch/ref-make")
 picture_edit=$(last_picture "$scratch/ref-edit")
@@ -126,7 +144,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$scratch/display" ] || fail "Xvfb did not report its display within 10 s"
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
 export SDL_VIDEODRIVER=x11
 # The dummy sound device lets the bell's path run without sound hardware.
 export SDL_AUDIODRIVER=dummy
@@ -196,6 +215,23 @@ wait_for_end() {  # SECONDS -> exit code in $run_rc
   program_pid=""
 }
 
+# The pictures of every key wait of a window run equal those of the headless run.
+same_pictures() {  # WINDOW_RUN HEADLESS_RUN
+  local window_pictures headless_pictures picture difference
+  window_pictures=$(ls "$1/shots" 2>/dev/null | sort)
+  headless_pictures=$(ls "$2/shots" 2>/dev/null | sort)
+  [ -n "$window_pictures" ] || fail "the window run in $1 saved no screenshots"
+  [ "$window_pictures" = "$headless_pictures" ] ||
+    fail "the window run in $1 saved $(echo "$window_pictures" | wc -l) pictures, the headless" \
+      "run $(echo "$headless_pictures" | wc -l): the keys did not arrive as typed"
+  for picture in $window_pictures; do
+    difference=$(compare -metric AE "$1/shots/$picture" "$2/shots/$picture" null: 2>&1)
+    [ "$difference" = 0 ] ||
+      fail "picture $picture of the window run in $1 differs from the headless one" \
+        "($difference pixels)"
+  done
+}
+
 # --- Run 1: scale 1, the whole key path.
 run1="$scratch/window-1"
 start_window_run "$run1" --scale 1
@@ -214,22 +250,27 @@ wait_for_end 30
 grep -qxF "$son" "$run1/stdout" || fail "after STOP the end message is missing from standard output"
 
 # Every key wait's picture equals the headless run's: no key lost, doubled or changed.
-window_pictures=$(ls "$run1/shots" 2>/dev/null | sort)
-headless_pictures=$(ls "$scratch/ref-all/shots" 2>/dev/null | sort)
-[ -n "$window_pictures" ] || fail "the window run saved no screenshots"
-[ "$window_pictures" = "$headless_pictures" ] ||
-  fail "the window run saved $(echo "$window_pictures" | wc -l) pictures, the headless run" \
-    "$(echo "$headless_pictures" | wc -l): the keys did not arrive as typed"
-for picture in $window_pictures; do
-  difference=$(compare -metric AE "$run1/shots/$picture" "$scratch/ref-all/shots/$picture" \
-    null: 2>&1)
-  [ "$difference" = 0 ] ||
-    fail "picture $picture of the window run differs from the headless one ($difference pixels)"
-done
+same_pictures "$run1" "$scratch/ref-all"
 
-# --- Run 2: the scale the program chooses, and the close button.
-run2="$scratch/window-2"
-start_window_run "$run2"
+# --- Run 2: a whole Run with keys typed while it computes.
+run2="$scratch/window-run"
+mkdir -p "$run2"
+cp "$run_example"/*.dat "$run2/"
+start_window_run "$run2" --scale 1 "${run_option[@]}"
+type_keys "${keys_run[@]}"
+wait_for_end 60
+[ "$run_rc" = 0 ] || fail "after the Run and STOP the program ended with exit code $run_rc, not 0"
+grep -qxF "$son" "$run2/stdout" || fail "after the Run and STOP the end message is missing"
+for file in "$scratch/ref-run"/*.dat "$scratch/ref-run"/*.rap "$scratch/ref-run"/*.wei; do
+  [ -e "$file" ] || fail "the headless Run wrote no $(basename "$file")"
+  cmp -s "$file" "$run2/$(basename "$file")" ||
+    fail "the Run in the window wrote a different $(basename "$file") from the headless Run"
+done
+same_pictures "$run2" "$scratch/ref-run"
+
+# --- Run 3: the scale the program chooses, and the close button.
+run3="$scratch/window-3"
+start_window_run "$run3"
 [ "${window_width}x${window_height}" = 1280x960 ] ||
   fail "on a ${screen_width}x${screen_height} display the window is" \
     "${window_width}x${window_height}, not 1280x960 (scale 2)"
@@ -237,7 +278,7 @@ window_shows "$picture_start" 2 scaled || fail "the scaled window does not show 
 python3 "$here/close_window.py" "$window" || fail "the close button could not be pressed"
 wait_for_end 10
 [ "$run_rc" = 1 ] || fail "after the close button the program ended with exit code $run_rc, not 1"
-grep -qxF "All done." "$run2/stdout" || fail "after the close button \"All done.\" is missing"
+grep -qxF "All done." "$run3/stdout" || fail "after the close button \"All done.\" is missing"
 
 passed=1
 echo "window smoke test ($name): passed"
