@@ -75,8 +75,8 @@ void readHiddenPattern() {
       // Each cell shifts the diagram one pixel further left: that slants the plate.
       const int drawn = 8 * (row - 1) + column - 1;
       setfillstyle(kSolidFill, state.patternColour);
-      bar3d(170 + 24 * column - drawn, barTop + 8 * row, 175 + 24 * column - drawn,
-            200 + 8 * row, 2, 1);
+      bar3d(170 + 24 * column - drawn, barTop + 8 * row, 175 + 24 * column - drawn, 200 + 8 * row,
+            2, 1);
     }
     textFile2.skipLine();
   }

@@ -39,8 +39,7 @@ Real readWeightValue(TextFile& file) {
   Real value = Real(0);
   if (length == 0) return value;
   if (!parseRealText(std::string_view(text, length), value)) {
-    ioErrorStop(kInvalidNumericFormat,
-                "reading a number from anntr2.wei (invalid numeric format)");
+    ioErrorStop(kInvalidNumericFormat, "reading a number from anntr2.wei (invalid numeric format)");
   }
   return value;
 }

@@ -41,10 +41,10 @@ const ReaderCase kReaderCases[] = {
     {"two patterns in a row",
      kDiagonal + "11111111\r\n00000000\r\n11111111\r\n00000000\r\n"
                  "11111111\r\n00000000\r\n11111111\r\n00000000\r\n",
-     {kDiagonalText,
-      "11111111/00000000/11111111/00000000/11111111/00000000/11111111/00000000/"}},
+     {kDiagonalText, "11111111/00000000/11111111/00000000/11111111/00000000/11111111/00000000/"}},
     {"surplus of a long line skipped",
-     "0110011011x9\r\n" + kDiagonal.substr(10), {"01100110/" + kDiagonalText.substr(9)}},
+     "0110011011x9\r\n" + kDiagonal.substr(10),
+     {"01100110/" + kDiagonalText.substr(9)}},
     // The short line's end and the next line's first cells fill the row; the line skip then
     // uses up that next line, so every later row is read one line late.
     {"short line runs into the next",
@@ -58,15 +58,15 @@ const ReaderCase kReaderCases[] = {
     // Without a carriage return the first line skip runs to the end of the file.
     {"line feeds alone",
      "10000000\n01000000\n00100000\n00010000\n00001000\n00000100\n00000010\n00000001\n",
-     {"10000000/......../......../......../......../......../......../......../",
-      kUntouchedText}},
+     {"10000000/......../......../......../......../......../......../......../", kUntouchedText}},
     // The line skip stops in front of the mark; the next read takes it as a cell.
     {"code 26 in a line",
      std::string("11111111\x1a") + "1100110\r\n" + kDiagonal.substr(20),
      {"11111111/.1100110/" + kDiagonalText.substr(18)}},
     {"code 26 after the last pattern", kDiagonal + "\x1a", {kDiagonalText, kUntouchedText}},
     {"other characters leave cells alone",
-     " .1x0\t10\r\n" + kDiagonal.substr(10), {"..1.0.10/" + kDiagonalText.substr(9)}},
+     " .1x0\t10\r\n" + kDiagonal.substr(10),
+     {"..1.0.10/" + kDiagonalText.substr(9)}},
     {"fewer patterns than asked for", kDiagonal, {kDiagonalText, kUntouchedText, kUntouchedText}},
 };
 
@@ -251,7 +251,8 @@ TEST_P(Preview, ShowsOnlyTheCountedPatternsAsDots) {
         const int x = 75 + 13 * p + column, y = 2 * row + c.yOffset;
         for (int gy = 0; gy < 8; ++gy) {
           for (int gx = 0; gx < 8; ++gx) {
-            if ((glyph[gy] & (0x80 >> gx)) != 0 && y + gy >= 0) expected[(y + gy) * 640 + x + gx] = 0;
+            if ((glyph[gy] & (0x80 >> gx)) != 0 && y + gy >= 0)
+              expected[(y + gy) * 640 + x + gx] = 0;
           }
         }
       }

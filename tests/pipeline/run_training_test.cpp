@@ -100,9 +100,8 @@ TEST_F(RunTraining, WaitsThreeTimesAndRingsForEveryPatternOfBothNetwork1Passes) 
   EXPECT_EQ(state.epoch, 2);
   EXPECT_FALSE(textFile1.isOpen() || textFile2.isOpen() || textFile3.isOpen() ||
                textFile4.isOpen() || textFile5.isOpen());
-  for (const char* name : {"annhid1.dat", "annout1.dat", "annhid2.dat", "annout2.dat",
-                           "anntr1.rap", "annout1.rap", "anntr2.rap", "anntr1.wei",
-                           "anntr2.wei"}) {
+  for (const char* name : {"annhid1.dat", "annout1.dat", "annhid2.dat", "annout2.dat", "anntr1.rap",
+                           "annout1.rap", "anntr2.rap", "anntr1.wei", "anntr2.wei"}) {
     EXPECT_TRUE(std::filesystem::exists(name)) << name;
   }
   // The same patterns in both sets, from the same start weights: the same hidden grids.

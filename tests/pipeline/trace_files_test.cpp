@@ -88,9 +88,9 @@ struct ValueText {
   const char* text;
 };
 const ValueText kValueTexts[] = {
-    {0.0421, "0.042"},   {0.0625, "0.063"},  {-0.0625, "-0.063"}, {0.0, "0.000"},
-    {0.0004, "0.000"},   {-2.25, "-2.250"},  {12.3456, "12.346"}, {1000.0, "1000.000"},
-    {0.9996, "1.000"},   {0.128, "0.128"},
+    {0.0421, "0.042"}, {0.0625, "0.063"}, {-0.0625, "-0.063"}, {0.0, "0.000"},
+    {0.0004, "0.000"}, {-2.25, "-2.250"}, {12.3456, "12.346"}, {1000.0, "1000.000"},
+    {0.9996, "1.000"}, {0.128, "0.128"},
 };
 
 TEST_F(TraceFiles, WeightDumpIsAHeaderLineAndOneLineOf4096Values) {
@@ -137,7 +137,9 @@ TEST_P(WeightDumpStage, FileFollowsTheStageAndIsTruncated) {
 INSTANTIATE_TEST_SUITE_P(Stages, WeightDumpStage,
                          ::testing::Values(StageFile{1, "anntr1.wei", "anntr2.wei"},
                                            StageFile{2, "anntr2.wei", "anntr1.wei"}),
-                         [](const auto& info) { return "Stage" + std::to_string(info.param.stage); });
+                         [](const auto& info) {
+                           return "Stage" + std::to_string(info.param.stage);
+                         });
 
 // Reading a dump back: every byte of code 32 or less separates numbers.
 struct DumpCase {
@@ -154,20 +156,28 @@ std::string repeated(const std::string& text, int times) {
 }
 
 const DumpCase kDumpCases[] = {
-    {"as written", "Last weights\r\n0.128 0.042 0.000 -0.117 0.093 ",
-     {"0.128", "0.042", "0", "-0.117", "0.093"}, "0"},
+    {"as written",
+     "Last weights\r\n0.128 0.042 0.000 -0.117 0.093 ",
+     {"0.128", "0.042", "0", "-0.117", "0.093"},
+     "0"},
     {"any control character separates",
-     "Last weights\r\n0.5\r\n0.25\t\t-1.5 \x01 2e-1  +3\n\n1E1\x1a" "7",
-     {"0.5", "0.25", "-1.5", "0.2", "3", "10", "7"}, "0"},
+     "Last weights\r\n0.5\r\n0.25\t\t-1.5 \x01 2e-1  +3\n\n1E1\x1a"
+     "7",
+     {"0.5", "0.25", "-1.5", "0.2", "3", "10", "7"},
+     "0"},
     {"the header line is never read as numbers", "Last weights 1 2 3\r\n4", {"4"}, "0"},
     {"an empty dump gives zeros", "Last weights\r\n", {}, "0"},
     {"nothing but blanks after the header", "Last weights\r\n   \r\n  ", {}, "0"},
     // Only the first 64 characters of a number's text are converted.
     {"a long text is cut at 64 characters",
-     "Last weights\r\n0.5" + std::string(61, '0') + "x9 0.25", {"0.5", "0.25"}, "0"},
+     "Last weights\r\n0.5" + std::string(61, '0') + "x9 0.25",
+     {"0.5", "0.25"},
+     "0"},
     // Whatever follows the 4096th number is never looked at, even text that is no number.
     {"numbers beyond the 4096th are ignored",
-     "Last weights\r\n" + repeated("0.001 ", 4096) + "junk", {}, "0.001"},
+     "Last weights\r\n" + repeated("0.001 ", 4096) + "junk",
+     {},
+     "0.001"},
 };
 
 class ReadWeights : public ::testing::TestWithParam<DumpCase> {
@@ -192,17 +202,16 @@ TEST_P(ReadWeights, FillsTheMatrixUnitByUnit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dumps, ReadWeights, ::testing::ValuesIn(kDumpCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Dumps, ReadWeights, ::testing::ValuesIn(kDumpCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  }
+  return name;
+});
 
 TEST_F(TraceFiles, DumpReadBackGivesTheWeightsRoundedToThousandths) {
-  const ValueText kRounded[] = {{0.0421, "0.042"}, {0.0004, "0"},  {-0.0626, "-0.063"},
+  const ValueText kRounded[] = {{0.0421, "0.042"}, {0.0004, "0"}, {-0.0626, "-0.063"},
                                 {0.0625, "0.063"}, {0.9996, "1"}, {0.3, "0.3"}};
   for (int unit = 1; unit <= 64; ++unit) {
     for (int input = 1; input <= 64; ++input) {
@@ -251,7 +260,8 @@ TEST_P(MalformedDump, StopsWithError106) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, MalformedDump,
                          ::testing::Values("0.1x3", "--1", "abc", "1,5", "1e99999", "0x10",
-                                           "\xb5" "1"),
+                                           "\xb5"
+                                           "1"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
