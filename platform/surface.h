@@ -44,7 +44,7 @@ class Surface {
   // Raised by every drawing operation; cleared by whoever takes a picture.
   bool changed() const { return changed_; }
   void clearChanged() { changed_ = false; }
-  // Raised by every drawing operation and never cleared, so that several picture-takers
+  // Counts every drawing operation and is never cleared, so that several picture-takers
   // (the window, the screenshots) can each tell whether anything was drawn since they
   // last looked without clearing each other's flag.
   std::uint64_t drawCount() const { return drawCount_; }
