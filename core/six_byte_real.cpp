@@ -1,1 +1,287 @@
-// (to be written)
+// SixByteReal: every result is formed exactly (or as its exact floor) in 128-bit integers
+// and rounded once to 40 significant bits, halfway away from zero.
+#include "core/six_byte_real.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// 128-bit integers are a compiler extension (GCC, Clang); __extension__ says so.
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int kBias = 129;
+constexpr int kFractionBits = 39;
+constexpr int kSignificandBits = 40;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
+constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
+// value = significand * 2^(e - kExponentOffset) for the stored exponent byte e.
+constexpr int kExponentOffset = kBias + kFractionBits;
+
+SixByteReal::RangeHandler rangeHandler = nullptr;
+
+void reportRange(int errorNumber) {
+  if (rangeHandler != nullptr) {
+    rangeHandler(errorNumber);
+  }
+}
+
+int bitWidth(Wide value) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(value));
+}
+
+// The parts of a value: magnitude significand * 2^exponent, significand 0 for zero.
+struct Parts {
+  bool negative = false;
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+
+Parts unpack(SixByteReal value) {
+  Parts parts;
+  if (value.isZero()) {
+    return parts;
+  }
+  parts.negative = value.isNegative();
+  parts.significand = value.significand();
+  parts.exponent = value.binaryExponent();
+  return parts;
+}
+
+// significand with its top bit at bit 39, exponentByte 1..255.
+SixByteReal pack(bool negative, std::uint64_t significand, int exponentByte) {
+  const std::uint64_t fraction = significand & kFractionMask;
+  SixByteReal::Bytes bytes{};
+  bytes[0] = static_cast<std::uint8_t>(exponentByte);
+  for (int i = 1; i <= 5; ++i) {
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+  }
+  if (negative) {
+    bytes[5] = static_cast<std::uint8_t>(bytes[5] | 0x80U);
+  }
+  return SixByteReal::fromBytes(bytes);
+}
+
+SixByteReal largest(bool negative) { return pack(negative, kHiddenBit | kFractionMask, 255); }
+
+// The value nearest to (magnitude + r) * 2^exponent for some 0 <= r < 1: for rounding
+// halfway away from zero the exact floor decides as well as the exact value, since the
+// halfway points of the kept bits are whole numbers.
+SixByteReal roundFloor(bool negative, Wide magnitude, int exponent) {
+  if (magnitude == 0) {
+    return SixByteReal();
+  }
+  const int length = bitWidth(magnitude);
+  std::uint64_t kept = 0;
+  if (length > kSignificandBits) {
+    int shift = length - kSignificandBits;
+    Wide rounded = (magnitude >> shift) + ((magnitude >> (shift - 1)) & 1U);
+    if (rounded >> kSignificandBits != 0) {
+      rounded >>= 1;
+      ++shift;
+    }
+    kept = static_cast<std::uint64_t>(rounded);
+    exponent += shift;
+  } else {
+    kept = static_cast<std::uint64_t>(magnitude) << (kSignificandBits - length);
+    exponent -= kSignificandBits - length;
+  }
+  const int exponentByte = exponent + kExponentOffset;
+  if (exponentByte < 1) {
+    return SixByteReal();
+  }
+  if (exponentByte > 255) {
+    reportRange(205);
+    return largest(negative);
+  }
+  return pack(negative, kept, exponentByte);
+}
+
+// a + b, or a - b when `subtract`.
+SixByteReal addParts(Parts a, Parts b, bool subtract) {
+  b.negative = b.negative != subtract;
+  if (a.significand == 0) {
+    return b.significand == 0 ? SixByteReal()
+                              : pack(b.negative, b.significand, b.exponent + kExponentOffset);
+  }
+  if (b.significand == 0) {
+    return pack(a.negative, a.significand, a.exponent + kExponentOffset);
+  }
+  if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
+    const Parts larger = b;
+    b = a;
+    a = larger;
+  }
+  // The larger magnitude moved up by 80 bits leaves room to align the smaller one
+  // exactly. Further apart (42 bits are enough) the smaller one is below half of the
+  // larger one's last place, even of the finer place just below a power of two: the
+  // larger operand itself is then the nearest value.
+  constexpr int kRoom = 80;
+  const int distance = a.exponent - b.exponent;
+  if (distance > kRoom) {
+    return pack(a.negative, a.significand, a.exponent + kExponentOffset);
+  }
+  const Wide larger = static_cast<Wide>(a.significand) << kRoom;
+  const Wide smaller = static_cast<Wide>(b.significand) << (kRoom - distance);
+  const Wide magnitude = a.negative == b.negative ? larger + smaller : larger - smaller;
+  return roundFloor(a.negative, magnitude, a.exponent - kRoom);
+}
+
+}  // namespace
+
+SixByteReal::SixByteReal(long double value) {
+  if (!std::isfinite(value)) {
+    reportRange(205);
+    *this = largest(std::signbit(value));
+    return;
+  }
+  if (value == 0.0L) {
+    return;
+  }
+  // value = fraction * 2^exponent with fraction in [0.5, 1); its top 64 bits as a whole
+  // number are exact in the x87 format and the exact floor wherever long double is wider.
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(value), &exponent);
+  const auto top = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  *this = roundFloor(std::signbit(value), top, exponent - 64);
+}
+
+SixByteReal::SixByteReal(int value) {
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+               : static_cast<std::uint64_t>(value);
+  *this = roundFloor(negative, magnitude, 0);
+}
+
+SixByteReal SixByteReal::fromBytes(const Bytes& bytes) {
+  SixByteReal result;
+  result.raw_ = bytes;
+  return result;
+}
+
+SixByteReal::Bytes SixByteReal::bytes() const { return raw_; }
+
+std::uint64_t SixByteReal::significand() const {
+  if (isZero()) {
+    return 0;
+  }
+  std::uint64_t fraction = 0;
+  for (int i = 5; i >= 1; --i) {
+    fraction = (fraction << 8) | raw_[static_cast<std::size_t>(i)];
+  }
+  return kHiddenBit | (fraction & kFractionMask);
+}
+
+int SixByteReal::binaryExponent() const { return isZero() ? 0 : raw_[0] - kExponentOffset; }
+
+SixByteReal::operator long double() const {
+  const long double magnitude =
+      std::ldexp(static_cast<long double>(significand()), binaryExponent());
+  return isNegative() ? -magnitude : magnitude;
+}
+
+SixByteReal::operator double() const {
+  const double magnitude = std::ldexp(static_cast<double>(significand()), binaryExponent());
+  return isNegative() ? -magnitude : magnitude;
+}
+
+SixByteReal operator+(SixByteReal a, SixByteReal b) {
+  return addParts(unpack(a), unpack(b), false);
+}
+
+SixByteReal operator-(SixByteReal a, SixByteReal b) { return addParts(unpack(a), unpack(b), true); }
+
+SixByteReal operator*(SixByteReal a, SixByteReal b) {
+  const Parts x = unpack(a);
+  const Parts y = unpack(b);
+  const Wide product = static_cast<Wide>(x.significand) * y.significand;
+  return roundFloor(x.negative != y.negative, product, x.exponent + y.exponent);
+}
+
+SixByteReal operator/(SixByteReal a, SixByteReal b) {
+  const Parts x = unpack(a);
+  const Parts y = unpack(b);
+  if (y.significand == 0) {
+    reportRange(200);
+    return x.significand == 0 ? SixByteReal() : largest(x.negative);
+  }
+  // 40 bits moved up by 86 stay below 2^127; the quotient has 86 or 87 bits, its floor
+  // is exact.
+  constexpr int kScale = 86;
+  const Wide quotient = (static_cast<Wide>(x.significand) << kScale) / y.significand;
+  return roundFloor(x.negative != y.negative, quotient, x.exponent - y.exponent - kScale);
+}
+
+SixByteReal SixByteReal::operator-() const {
+  if (isZero()) {
+    return SixByteReal();
+  }
+  SixByteReal result = *this;
+  result.raw_[5] = static_cast<std::uint8_t>(result.raw_[5] ^ 0x80U);
+  return result;
+}
+
+namespace {
+
+// A whole number ordered as the values are: 0 for every zero, the exponent byte above the
+// fraction for the magnitude, negated for negative values.
+std::int64_t orderKey(SixByteReal value) {
+  if (value.isZero()) {
+    return 0;
+  }
+  const auto magnitude =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(value.bytes()[0]) << kFractionBits) |
+                                (value.significand() & kFractionMask));
+  return value.isNegative() ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+bool operator==(SixByteReal a, SixByteReal b) { return orderKey(a) == orderKey(b); }
+
+bool operator<(SixByteReal a, SixByteReal b) { return orderKey(a) < orderKey(b); }
+
+bool SixByteReal::fromDecimalText(std::string_view text, SixByteReal& out) {
+  const NearestBinary nearest = nearestBinary(text, kSignificandBits, TieRule::awayFromZero);
+  if (nearest.kind == NearestBinary::Kind::tooLarge) {
+    return false;
+  }
+  if (nearest.kind == NearestBinary::Kind::zero) {
+    out = SixByteReal();
+    return true;
+  }
+  const int exponentByte = nearest.exponent + kExponentOffset;
+  if (exponentByte > 255) {
+    return false;
+  }
+  out =
+      exponentByte < 1 ? SixByteReal() : pack(nearest.negative, nearest.significand, exponentByte);
+  return true;
+}
+
+DecimalExpansion SixByteReal::decimalExpansion() const {
+  return exactDecimalExpansion(isNegative(), significand(), binaryExponent(), 12);
+}
+
+void SixByteReal::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
+
+std::int16_t truncToInt16(SixByteReal value) {
+  if (value.isZero()) {
+    return 0;
+  }
+  const std::uint64_t significand = value.significand();
+  const int exponent = value.binaryExponent();
+  std::uint64_t magnitude = 0;
+  if (exponent >= 0) {
+    magnitude = ~std::uint64_t{0};  // at least 2^39
+  } else if (exponent > -64) {
+    magnitude = significand >> -exponent;
+  }
+  if (value.isNegative()) {
+    return magnitude >= 32768U ? std::int16_t{-32768}
+                               : static_cast<std::int16_t>(-static_cast<int>(magnitude));
+  }
+  return magnitude >= 32767U ? std::int16_t{32767} : static_cast<std::int16_t>(magnitude);
+}

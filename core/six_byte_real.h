@@ -17,10 +17,11 @@ class SixByteReal {
   using Bytes = std::array<std::uint8_t, 6>;
 
   constexpr SixByteReal() = default;
-  // Rounds to the nearest SixByteReal, halfway away from zero (exact for every int).
+  // Rounds to the nearest SixByteReal, halfway away from zero; an infinity or a NaN is
+  // out of range (see setRangeHandler).
   SixByteReal(long double value);  // NOLINT(google-explicit-constructor): storing rounds
   SixByteReal(double value) : SixByteReal(static_cast<long double>(value)) {}  // NOLINT
-  SixByteReal(int value) : SixByteReal(static_cast<long double>(value)) {}     // NOLINT
+  SixByteReal(int value);  // NOLINT: exact, in integer arithmetic
 
   static SixByteReal fromBytes(const Bytes& bytes);
   Bytes bytes() const;
@@ -55,8 +56,8 @@ class SixByteReal {
   friend bool operator>=(SixByteReal a, SixByteReal b) { return !(a < b); }
 
   // Decimal text (already checked to be a decimal number) to the nearest value.
-  // Returns false when the magnitude is too large for the type; a magnitude below the
-  // smallest value gives 0 and true.
+  // Returns false (and leaves `out` alone) when the magnitude is too large for the type;
+  // a magnitude below the smallest value gives 0 and true.
   static bool fromDecimalText(std::string_view text, SixByteReal& out);
 
   // The exact decimal expansion cut after 12 significant digits.
