@@ -17,8 +17,9 @@ namespace {
 // One display frame: the window is refreshed at most this often while the program
 // computes, and a waiting program looks for a changed screen this often.
 constexpr Uint64 kFrameMilliseconds = 16;
-// A waiting program sleeps this long per poll, so that an idle program does not burn a
-// core; a key press wakes it at once.
+// A key poll sleeps about a millisecond when no key waits, so that a program polling in
+// a loop does not burn a core. A program blocked in nextKey sleeps up to a frame at a
+// time: nothing is drawn while it waits, and an event wakes it at once.
 constexpr int kPollMilliseconds = 1;
 
 // The bell: a short square wave, quiet.
@@ -183,7 +184,7 @@ class WindowBackend final : public Backend {
   bool keyWaiting() override {
     if (inputEnded()) return true;
     poll();
-    if (keys_.empty()) sleepForEvent();
+    if (keys_.empty()) sleepForEvent(kPollMilliseconds);
     return !keys_.empty() || inputEnded();
   }
 
@@ -192,7 +193,7 @@ class WindowBackend final : public Backend {
       if (inputEnded()) return -1;
       poll();
       if (!keys_.empty()) return keys_.pop();
-      sleepForEvent();
+      sleepForEvent(static_cast<int>(kFrameMilliseconds));
     }
   }
 
@@ -293,9 +294,9 @@ class WindowBackend final : public Backend {
     if (redraw_ || SDL_GetTicks64() - lastPresent_ >= kFrameMilliseconds) present();
   }
 
-  void sleepForEvent() {
+  void sleepForEvent(int milliseconds) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kPollMilliseconds) != 0) handleEvent(event);
+    if (SDL_WaitEventTimeout(&event, milliseconds) != 0) handleEvent(event);
     endIfClosed();
   }
 
