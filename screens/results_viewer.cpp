@@ -21,7 +21,7 @@ constexpr int kRowStep = 70;
 constexpr int kRowsPerPage = 6;
 constexpr int kCellPitch = 7;
 
-// Where the specification page shows the classes of the training and of the test set.
+// Where the first page shows the classes of the training and of the test set.
 constexpr int kDistributionY = 350;
 constexpr int kTrainingDistributionX = 176;
 constexpr int kTestDistributionX = 326;

@@ -91,7 +91,7 @@ std::string patternPageFaults(const Surface& s, const Files& files, int page, in
   return faults;
 }
 
-// The two class grids of the specification page: a unit is marked when any pattern
+// The two class grids of the first page: a unit is marked when any pattern
 // within the count ended in it, black for training and light red for test.
 std::string distributionFaults(const Surface& s, const Files& files, int patternCount) {
   std::string faults;
@@ -269,7 +269,7 @@ TEST_F(ResultsViewerTest, PagesCarryTheirTitlesAndHeadings) {
   const ScriptedBackend& keys = scriptedBackend();
   ASSERT_EQ(keys.keysAsked(), 2);
 
-  const Surface& specification = keys.atKey(0).graphics;
+  const Surface& summaryPage = keys.atKey(0).graphics;
   struct Text {
     int x, y;
     const char* text;
@@ -279,7 +279,7 @@ TEST_F(ResultsViewerTest, PagesCarryTheirTitlesAndHeadings) {
        {Text{300, 10, "SPESIFICATIONS OF THE TRAINING", 0},
         Text{300, 300, "DISTRIBUTIONS OF CLASSES AFTER TRAINING", 0}, Text{210, 335, "ORIGINAL", 0},
         Text{210, 345, "OUTPUT", 0}, Text{365, 345, "RECALLING", 0}}) {
-    EXPECT_EQ(textFaults(specification, t.x, t.y, t.text, t.colour), "");
+    EXPECT_EQ(textFaults(summaryPage, t.x, t.y, t.text, t.colour), "");
   }
 
   const Surface& page = keys.atKey(1).graphics;
@@ -293,7 +293,7 @@ TEST_F(ResultsViewerTest, PagesCarryTheirTitlesAndHeadings) {
   }
 
   // Both pages whiten the work area but for its first column and row.
-  for (const Surface* s : {&specification, &page}) {
+  for (const Surface* s : {&summaryPage, &page}) {
     EXPECT_EQ(s->pixel(2, 2), 15);
     EXPECT_EQ(s->pixel(637, 464), 15);
     EXPECT_EQ(s->pixel(1, 200), 0);
