@@ -211,7 +211,9 @@ TEST_F(AssociationLayerTest, LearningRateZeroStillFindsAndMarksTheWinner) {
   EXPECT_EQ(state.winnerGrid[(w - 1) / 8 + 1][(w - 1) % 8 + 1], 1);
   EXPECT_EQ(state.fireCount[w], 1);
   for (int i = 1; i <= kUnitCount; ++i) {
-    EXPECT_NEAR(valueOf(state.weights[w][i]), valueOf(state.initialWeights[w][i]), 1e-8L)
+    // Rescaled by a factor within single-precision rounding of 1.
+    EXPECT_NEAR(valueOf(state.weights[w][i]), valueOf(state.initialWeights[w][i]),
+                1e-6L * valueOf(state.initialWeights[w][i]))
         << "input " << i;
   }
 }

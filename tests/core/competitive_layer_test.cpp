@@ -2,6 +2,7 @@
 #include "core/competitive_layer.h"
 
 #include <array>
+#include <cmath>
 
 #include "core/normalisation.h"
 #include "core/random_weights.h"
@@ -47,6 +48,43 @@ TEST_F(CompetitiveLayerTest, AccumulateAddsTheWeightedInputToTheActivation) {
   accumulateInput();
   EXPECT_EQ(valueOf(state.activation[5]), 1.25L);
   EXPECT_EQ(valueOf(state.activation[6]), 0.0L);
+}
+
+// A product just above 2^-24 whose single-precision rounding is exactly 2^-24: added to 1
+// in one expression it rounds up in zorvane (1 + 2^-23); had the product been stored
+// first, the sum would be a tie and round to even, 1. zorvane48 keeps 1 + 2^-24.
+constexpr long double kJustOverOneWeight = 1.0L + 0x1p-11L;
+constexpr long double kJustOverInput = 0x1p-24L * (1.0L - 0x1p-11L + 0x1p-22L);
+#if ZORVANE_REAL48
+constexpr long double kOnePlusTerm = 1.0L + 0x1p-24L;
+#else
+constexpr long double kOnePlusTerm = 1.0L + 0x1p-23L;
+#endif
+
+TEST_F(CompetitiveLayerTest, ActivationTermIsRoundedOnlyWhenStored) {
+  state.currentUnit = 3;
+  state.activation[3] = Real(1.0);
+  state.weights[3][40] = Real(kJustOverOneWeight);
+  state.inputVector[40] = Real(kJustOverInput);
+  accumulateInput();
+  EXPECT_EQ(valueOf(state.activation[3]), kOnePlusTerm);
+}
+
+// The same numbers in the learning step: the new weight is kOnePlusTerm, seen in the
+// row's scale factor 1 / kOnePlusTerm.
+TEST_F(CompetitiveLayerTest, LearningStepIsRoundedOnlyWhenStored) {
+  state.currentUnit = 3;
+  state.fired[3] = 1;
+  state.learningRate = Real(kJustOverOneWeight);
+  state.inputVector[40] = Real(kJustOverInput);
+  state.weights[3][40] = Real(1.0);
+  state.weightSum = Real(0.0);
+  learn();
+#if ZORVANE_REAL48
+  EXPECT_EQ(valueOf(state.weightSum), 1.0L - 0x1p-24L);
+#else
+  EXPECT_EQ(valueOf(state.weightSum), 1.0L - 0x1p-23L);
+#endif
 }
 
 TEST_F(CompetitiveLayerTest, FiringThresholdIsOneInclusive) {
@@ -315,76 +353,136 @@ TEST_F(CompetitiveLayerTest, LearningRateZeroOnlyRescalesTheRows) {
   EXPECT_GT(state.sumFirings, learners);
 }
 
-// A whole run of 150 cycles on the letter A with the defaults. The winners and counts
-// were worked out from the rules independently of this code, in exact arithmetic with
-// each program's rounding; they agree in both programs. Each learner ends on the same
-// activation: its row has converged to the input scaled to sum 1, whose weighted input
-// is the sum of the squared inputs over 8, 27/64.
-TEST_F(CompetitiveLayerTest, FullRunOnALetterWithTheDefaults) {
-  prepare(kLetterA);
-  runNetwork1();
-  // clang-format off
-  const int expectedWinners[kSheetSide][kSheetSide] = {
-      {0, 0, 0, 0, 0, 0, 0, 1},
-      {0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 1, 0, 0, 0, 1, 0, 0},
-      {0, 0, 0, 1, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 1}};
-  // clang-format on
-  std::array<int, kUnitCount + 1> expectedCounts{};
-  for (int u : {8, 18, 22, 28}) expectedCounts[u] = 48;
-  expectedCounts[64] = 47;
-  for (int u : {31, 48, 53}) expectedCounts[u] = 1;  // fired once, inhibited before learning
+// Rows of 3, 5, 6 and 7 cells give inputs that are not powers of two, so every product
+// and sum of a run is rounded; the last row is empty.
+constexpr const char* kMixedRows[kSheetSide] = {"00111000", "01101110", "10000010", "11111110",
+                                                "10000010", "11011110", "10000010", "00000000"};
 
-  int countSum = 0;
-  for (int u = 1; u <= kUnitCount; ++u) {
-    const int r = (u - 1) / 8 + 1;
-    const int c = (u - 1) % 8 + 1;
-    EXPECT_EQ(state.winnerGrid[r][c], expectedWinners[r - 1][c - 1]) << "unit " << u;
-    EXPECT_EQ(state.fireCount[u], expectedCounts[u]) << "unit " << u;
-    countSum += state.fireCount[u];
-    // A unit marks the map exactly when it learned, that is when its row moved.
-    EXPECT_EQ(state.winnerGrid[r][c] == 1, !rowEquals(state.weights, state.initialWeights, u))
-        << "unit " << u;
-    EXPECT_EQ(state.fired[u], 0) << "unit " << u;
-    if (state.winnerGrid[r][c] == 1) {
-      EXPECT_NEAR(valueOf(state.activation[u]), 0.421875L, 1e-6L) << "unit " << u;
-      EXPECT_NEAR(rowSum(state.weights, u), 1.0L, 1e-5L) << "unit " << u;
+// Whole runs of 150 cycles with the defaults. The winners and counts were worked out
+// from the rules independently of this code, in exact arithmetic with each program's
+// rounding; they agree in both programs. A learner's row converges to the input scaled
+// to sum 1, so it gains the sum of the squared inputs over the non-empty rows per cycle:
+// 27/64 for the letter, 0.3347 for the mixed rows; learners are at most two cycles from
+// their last learning at the end.
+TEST_F(CompetitiveLayerTest, FullRunsWithTheDefaults) {
+  struct Count {
+    int unit, firings;
+  };
+  struct Case {
+    const char* name;
+    const char* const (*pattern)[kSheetSide];
+    std::array<int, 6> learners;  // 0 fills
+    std::array<Count, 11> counts;
+    int sumFirings;
+    long double gainPerCycle;
+  };
+  const Case cases[] = {
+      {"letter A",
+       &kLetterA,
+       {8, 18, 22, 28, 64, 0},
+       {{{8, 48}, {18, 48}, {22, 48}, {28, 48}, {64, 47}, {31, 1}, {48, 1}, {53, 1}}},
+       242,
+       27.0L / 64},
+      {"mixed rows",
+       &kMixedRows,
+       {1, 8, 14, 27, 57, 64},
+       {{{1, 44},
+         {8, 45},
+         {14, 44},
+         {27, 45},
+         {57, 44},
+         {64, 44},
+         {9, 1},
+         {17, 1},
+         {38, 1},
+         {53, 1},
+         {63, 1}}},
+       271,
+       (1.0L / 3 + 1.0L / 5 + 1.0L / 2 + 1.0L / 7 + 1.0L / 2 + 1.0L / 6 + 1.0L / 2) / 7}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    prepare(*tc.pattern);
+    displayCalls = {};
+    runNetwork1();
+    int countSum = 0;
+    for (int u = 1; u <= kUnitCount; ++u) {
+      const int r = (u - 1) / 8 + 1;
+      const int c = (u - 1) % 8 + 1;
+      bool learner = false;
+      for (int l : tc.learners) learner = learner || l == u;
+      int firings = 0;
+      for (const Count& k : tc.counts) firings = k.unit == u ? k.firings : firings;
+      EXPECT_EQ(state.winnerGrid[r][c], learner ? 1 : 0) << "unit " << u;
+      EXPECT_EQ(state.fireCount[u], firings) << "unit " << u;
+      countSum += state.fireCount[u];
+      // A unit marks the map exactly when it learned, that is when its row moved.
+      EXPECT_EQ(learner, !rowEquals(state.weights, state.initialWeights, u)) << "unit " << u;
+      EXPECT_EQ(state.fired[u], 0) << "unit " << u;
+      if (learner) {
+        const long double a = valueOf(state.activation[u]);
+        const long double cycles = std::round(a / tc.gainPerCycle);
+        EXPECT_LE(cycles, 2.0L) << "unit " << u;
+        EXPECT_NEAR(a, cycles * tc.gainPerCycle, 1e-6L) << "unit " << u;
+        EXPECT_NEAR(rowSum(state.weights, u), 1.0L, 1e-5L) << "unit " << u;
+      }
     }
+    EXPECT_EQ(state.sumFirings, tc.sumFirings);
+    EXPECT_EQ(state.sumFirings, countSum);
+    EXPECT_EQ(state.cycle, 150);
+    EXPECT_EQ(state.currentUnit, kUnitCount);
+    EXPECT_EQ(displayCalls.network1Meter, 150 * kUnitCount);
+    EXPECT_EQ(displayCalls.hiddenBars, 150);
+    EXPECT_EQ(rangeErrors, 0);
   }
-  EXPECT_EQ(state.sumFirings, 242);
-  EXPECT_EQ(state.sumFirings, countSum);
-  EXPECT_EQ(state.cycle, 150);
-  EXPECT_EQ(state.currentUnit, kUnitCount);
-  EXPECT_EQ(displayCalls.network1Meter, 150 * kUnitCount);
-  EXPECT_EQ(displayCalls.hiddenBars, 150);
-  EXPECT_EQ(rangeErrors, 0);
 }
 
 // The low digits of the final activations, from the same independent working: they
 // differ between the programs because of their rounding.
 TEST_F(CompetitiveLayerTest, FullRunActivationsCarryTheRoundingOfTheirProgram) {
-  prepare(kLetterA);
-  runNetwork1();
   struct Expected {
     int unit;
     double activation;
   };
+  struct Case {
+    const char* name;
+    const char* const (*pattern)[kSheetSide];
+    std::array<Expected, 4> expected;
+  };
 #if ZORVANE_REAL48
-  const Expected expected[] = {{1, -25.45506545403623},
-                               {2, -22.84172821851098},
-                               {3, -67.09611702372786},
-                               {8, 0.42187500000045475}};
+  const Case cases[] = {{"letter A",
+                         &kLetterA,
+                         {{{1, -25.45506545403623},
+                           {2, -22.84172821851098},
+                           {3, -67.09611702372786},
+                           {8, 0.42187500000045475}}}},
+                        {"mixed rows",
+                         &kMixedRows,
+                         {{{1, 0.6693877550715115},
+                           {2, -62.96877408650471},
+                           {3, -26.401726894982858},
+                           {14, 0.669387755070602}}}}};
 #else
-  const Expected expected[] = {
-      {1, -25.45509910583496}, {2, -22.841737747192383}, {3, -67.09705352783203}, {8, 0.421875}};
+  const Case cases[] = {{"letter A",
+                         &kLetterA,
+                         {{{1, -25.45509910583496},
+                           {2, -22.841737747192383},
+                           {3, -67.09705352783203},
+                           {8, 0.421875}}}},
+                        {"mixed rows",
+                         &kMixedRows,
+                         {{{1, 0.6693874597549438},
+                           {2, -62.96927261352539},
+                           {3, -26.401708602905273},
+                           {14, 0.6693875789642334}}}}};
 #endif
-  for (const Expected& e : expected) {
-    EXPECT_EQ(static_cast<double>(valueOf(state.activation[e.unit])), e.activation)
-        << "unit " << e.unit;
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    prepare(*tc.pattern);
+    runNetwork1();
+    for (const Expected& e : tc.expected) {
+      EXPECT_EQ(static_cast<double>(valueOf(state.activation[e.unit])), e.activation)
+          << "unit " << e.unit;
+    }
   }
 }
 

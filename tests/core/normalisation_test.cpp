@@ -56,6 +56,24 @@ TEST_F(NormalisationTest, EachRowIsScaledByItsOwnSum) {
   }
 }
 
+// The row sum and the scale factor are 48-bit values in both programs; the expected
+// cells were worked out from the rounding rules by hand (a single-precision sum and
+// factor would give 0.07692307233810425 and 0.8461537957191467 in zorvane).
+TEST_F(NormalisationTest, RowSumAndScaleFactorAre48BitValues) {
+  state.patternGrid[2][1] = Real(0.1);
+  state.patternGrid[2][2] = Real(0.1);
+  state.patternGrid[2][3] = Real(1.1);
+  normaliseInput();
+#if ZORVANE_REAL48
+  const double small = 0.07692307692309441, large = 0.8461538461542659;
+#else
+  const double small = 0.07692307978868484, large = 0.8461538553237915;
+#endif
+  EXPECT_EQ(static_cast<double>(valueOf(state.inputVector[9])), small);
+  EXPECT_EQ(static_cast<double>(valueOf(state.inputVector[10])), small);
+  EXPECT_EQ(static_cast<double>(valueOf(state.inputVector[11])), large);
+}
+
 TEST_F(NormalisationTest, GridIsFlattenedRowByRow) {
   // Row r holds r set cells, so every cell of row r becomes 1/r and lands at (r-1)*8+c.
   for (int r = 1; r <= kSheetSide; ++r) {
