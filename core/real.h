@@ -13,7 +13,8 @@ using Real = Single;
 #endif
 
 // Decimal text to Real, by the rules of the readers (error 106 on anything that is not
-// a number of the reals' grammar or lies beyond the Real's range): returns false then.
+// a number of the reals' grammar or lies beyond the Real's range): returns false then and
+// leaves `out` alone.
 bool parseRealText(std::string_view text, Real& out);
 
 // The decimal expansion the writers of reals round from.

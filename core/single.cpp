@@ -1,1 +1,82 @@
-// (to be written)
+// Single: storing rounds the extended value once to single precision; decimal text goes
+// to the nearest extended value first, as every expression of zorvane does.
+#include "core/real.h"
+
+#if !ZORVANE_REAL48
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+Single::RangeHandler rangeHandler = nullptr;
+
+// The smallest magnitude that rounds (to nearest even) beyond the largest single: the
+// midpoint between FLT_MAX and 2^128.
+constexpr Extended kBeyondSingle = 0x1.ffffffp127L;
+
+}  // namespace
+
+Single::Single(Extended value) {
+  // Written so that a NaN fails the test too.
+  if (!(std::fabs(value) < kBeyondSingle)) {
+    if (rangeHandler != nullptr) {
+      rangeHandler(205);
+    }
+    value_ = std::signbit(value) ? -FLT_MAX : FLT_MAX;
+    return;
+  }
+  value_ = static_cast<float>(value);
+}
+
+bool Single::fromDecimalText(std::string_view text, Single& out) {
+  const NearestBinary nearest = nearestBinary(text, 64, TieRule::toEven);
+  if (nearest.kind == NearestBinary::Kind::tooLarge) {
+    return false;
+  }
+  Extended magnitude = 0.0L;
+  if (nearest.kind == NearestBinary::Kind::finite) {
+    magnitude = std::ldexp(static_cast<Extended>(nearest.significand), nearest.exponent);
+  }
+  const Extended value = nearest.negative ? -magnitude : magnitude;
+  if (!(std::fabs(value) < kBeyondSingle)) {
+    return false;
+  }
+  out = Single(value);
+  return true;
+}
+
+DecimalExpansion Single::decimalExpansion() const {
+  const auto bits = std::bit_cast<std::uint32_t>(value_);
+  const bool negative = (bits >> 31) != 0;
+  const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
+  std::uint32_t significand = bits & 0x7FFFFFU;
+  int exponent = -149;  // subnormal
+  if (exponentField == 0xFF) {
+    // Not stored by this type; fromFloat may hand one in: shown as the largest single.
+    significand = 0xFFFFFFU;
+    exponent = 104;
+  } else if (exponentField != 0) {
+    significand |= 0x800000U;
+    exponent = exponentField - 150;
+  }
+  return exactDecimalExpansion(negative, significand, exponent, 18);
+}
+
+void Single::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
+
+std::int16_t truncToInt16(Extended value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  if (value >= 32767.0L) {
+    return 32767;
+  }
+  if (value <= -32768.0L) {
+    return -32768;
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+#endif  // !ZORVANE_REAL48
