@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text_screen.h"
+
 namespace {
 
 constexpr int grInvalidMode = -10;
@@ -94,12 +96,6 @@ const char* grapherrormsg(int code) {
     case -1:
       return "Graphics not initialized (use initgraph)";
     case -2:
-      // The reason the window could not be opened follows the usual text.
-      if (state().failed) {
-        std::snprintf(text, sizeof text, "Graphics hardware not detected (%s)",
-                      state().failureDetail);
-        return text;
-      }
       return "Graphics hardware not detected";
     case -3:
       return "Device driver file not found";
@@ -148,11 +144,18 @@ void setgraphmode(int mode) {
 int getgraphmode() { return state().mode; }
 
 // The graphics mode stays open; only the text screen is shown again.
-void restorecrtmode() { state().shown = false; }
+// Leaving the graphics mode brings the text mode back afresh: an empty text screen with
+// the cursor at the top left. Already in text mode, nothing changes.
+static void showTextMode() {
+  if (state().shown) textScreen().clear();
+  state().shown = false;
+}
+
+void restorecrtmode() { showTextMode(); }
 
 void closegraph() {
+  showTextMode();
   state().open = false;
-  state().shown = false;
 }
 
 int getmaxx() { return kScreenWidth - 1; }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/graphics.h"
+#include "platform/text_screen.h"
 
 namespace {
 
@@ -648,9 +649,17 @@ TEST_F(GraphicsLibrary, InitgraphOpensOnlyVgaHigh) {
 TEST_F(GraphicsLibrary, ModeSwitches) {
   int driver = VGA, mode = VGAHI;
   initgraph(driver, mode, "");
-  restorecrtmode();
+  textScreen().gotoXY(5, 7);
+  textScreen().put('x');
+  restorecrtmode();  // the text mode comes back empty, the cursor at the top left
   EXPECT_FALSE(inGraphicsMode());
   EXPECT_TRUE(graphicsOpen());
+  EXPECT_EQ(textScreen().cell(5, 7).character, ' ');
+  EXPECT_EQ(textScreen().column(), 1);
+  EXPECT_EQ(textScreen().row(), 1);
+  textScreen().put('y');
+  restorecrtmode();  // already in text mode: what is there stays
+  EXPECT_EQ(textScreen().cell(1, 1).character, 'y');
   setgraphmode(VGAHI);
   EXPECT_TRUE(inGraphicsMode());
   closegraph();
@@ -710,9 +719,11 @@ TEST_F(GraphicsLibrary, ErrorMessages) {
   };
   for (auto [code, text] : cases) EXPECT_STREQ(grapherrormsg(code), text) << code;
 
-  // A display that failed adds its reason after the usual text.
+  // The standard text stays the standard text when the window failed; its reason goes
+  // on the line after it, written by the graphics check.
   setGraphicsFailureDetail("No available video device");
-  EXPECT_STREQ(grapherrormsg(-2), "Graphics hardware not detected (No available video device)");
+  EXPECT_STREQ(grapherrormsg(-2), "Graphics hardware not detected");
+  EXPECT_STREQ(graphicsFailureDetail(), "No available video device");
 }
 
 }  // namespace
