@@ -8,6 +8,8 @@
 #include "core/normalisation.h"
 #include "core/random_weights.h"
 #include "core_test_support.h"
+#include "platform/graphics.h"
+#include "screens/bars_and_meters.h"
 
 namespace {
 int allocations = 0;
@@ -26,13 +28,16 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using NoAllocationTest = CoreTest;
+class NoAllocationTest : public CoreTest {
+ protected:
+  // One pattern through both networks as a Run takes it; returns the allocations made.
+  static int allocationsOfOnePattern();
+};
 
-TEST_F(NoAllocationTest, NetworksAllocateNothing) {
+int NoAllocationTest::allocationsOfOnePattern() {
   setPattern({"00111100", "01000010", "10000001", "10000001", "11111111", "10000001", "10000001",
               "10000001"});
   state.net1Cycles = 20;
-
   const int before = allocations;
   initRandomWeights();
   normaliseInput();
@@ -45,13 +50,27 @@ TEST_F(NoAllocationTest, NetworksAllocateNothing) {
   trainNetwork2();
   clearUnits();
   recallNetwork2();
-  const int during = allocations - before;
+  return allocations - before;
+}
 
-  EXPECT_EQ(during, 0);
+TEST_F(NoAllocationTest, NetworksAllocateNothing) {
+  networkDisplay = noNetworkDisplay();
+  EXPECT_EQ(allocationsOfOnePattern(), 0);
   // The replacement is in force: a direct call (which may not be elided) is counted.
   const int probeBefore = allocations;
   ::operator delete(::operator new(sizeof(int)));
   EXPECT_EQ(allocations - probeBefore, 1);
+}
+
+// The live meters and bars drawing into the screen, as in a Run.
+TEST_F(NoAllocationTest, NetworksDrawingTheScreenAllocateNothing) {
+  setgraphmode(VGAHI);
+  setviewport(1, 1, kScreenWidth - 3, kScreenHeight - 16, 1);
+  state.patternColour = 1;
+  installNetworkDisplay();
+  const auto drawnBefore = screenSurface().drawCount();
+  EXPECT_EQ(allocationsOfOnePattern(), 0);
+  EXPECT_GT(screenSurface().drawCount(), drawnBefore);  // the display did draw
 }
 
 }  // namespace
