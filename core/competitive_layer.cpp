@@ -10,7 +10,8 @@ namespace {
 const Real kFiringThreshold = Real(1.0);
 
 // A window bound: the distance is applied in int and the result clamped to the sheet,
-// so no distance, however large or negative, wraps a 16-bit field.
+// so no distance, however large, wraps a 16-bit field; a negative distance puts the
+// start after the end, an empty window.
 std::int16_t windowBound(int cell, int distance) {
   return static_cast<std::int16_t>(std::clamp(cell + distance, 1, kSheetSide));
 }
