@@ -38,39 +38,50 @@ struct Parts {
   int exponent = 0;
 };
 
+}  // namespace
+
+// Word access for the operations below.
+struct SixByteRealParts {
+  static std::uint64_t word(SixByteReal value) { return value.word(); }
+  static SixByteReal fromWord(std::uint64_t word) { return SixByteReal::fromWord(word); }
+};
+
+namespace {
+
 Parts unpack(SixByteReal value) {
+  const std::uint64_t word = SixByteRealParts::word(value);
   Parts parts;
-  if (value.isZero()) {
+  const int exponentByte = static_cast<int>(word & 0xFF);
+  if (exponentByte == 0) {
     return parts;
   }
-  parts.negative = value.isNegative();
-  parts.significand = value.significand();
-  parts.exponent = value.binaryExponent();
+  const std::uint64_t signAndFraction = word >> 8;
+  parts.negative = (signAndFraction & kHiddenBit) != 0;
+  parts.significand = kHiddenBit | (signAndFraction & kFractionMask);
+  parts.exponent = exponentByte - kExponentOffset;
   return parts;
 }
 
+// The operations below work on the 48-bit word of a value (byte 0 lowest) and make it a
+// SixByteReal once, at the end.
+using Word = std::uint64_t;
+
 // significand with its top bit at bit 39, exponentByte 1..255.
-SixByteReal pack(bool negative, std::uint64_t significand, int exponentByte) {
-  const std::uint64_t fraction = significand & kFractionMask;
-  SixByteReal::Bytes bytes{};
-  bytes[0] = static_cast<std::uint8_t>(exponentByte);
-  for (int i = 1; i <= 5; ++i) {
-    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
-  }
-  if (negative) {
-    bytes[5] = static_cast<std::uint8_t>(bytes[5] | 0x80U);
-  }
-  return SixByteReal::fromBytes(bytes);
+Word pack(bool negative, std::uint64_t significand, int exponentByte) {
+  const std::uint64_t signAndFraction = (significand & kFractionMask) | (negative ? kHiddenBit : 0);
+  return signAndFraction << 8 | static_cast<std::uint64_t>(exponentByte);
 }
 
-SixByteReal largest(bool negative) { return pack(negative, kHiddenBit | kFractionMask, 255); }
+Word largest(bool negative) { return pack(negative, kHiddenBit | kFractionMask, 255); }
+
+SixByteReal fromWord(Word word) { return SixByteRealParts::fromWord(word); }
 
 // The value nearest to (magnitude + r) * 2^exponent for some 0 <= r < 1: for rounding
 // halfway away from zero the exact floor decides as well as the exact value, since the
 // halfway points of the kept bits are whole numbers.
-SixByteReal roundFloor(bool negative, Wide magnitude, int exponent) {
+Word roundFloor(bool negative, Wide magnitude, int exponent) {
   if (magnitude == 0) {
-    return SixByteReal();
+    return 0;
   }
   const int length = bitWidth(magnitude);
   std::uint64_t kept = 0;
@@ -89,7 +100,7 @@ SixByteReal roundFloor(bool negative, Wide magnitude, int exponent) {
   }
   const int exponentByte = exponent + kExponentOffset;
   if (exponentByte < 1) {
-    return SixByteReal();
+    return 0;
   }
   if (exponentByte > 255) {
     reportRange(205);
@@ -99,11 +110,10 @@ SixByteReal roundFloor(bool negative, Wide magnitude, int exponent) {
 }
 
 // a + b, or a - b when `subtract`.
-SixByteReal addParts(Parts a, Parts b, bool subtract) {
+Word addParts(Parts a, Parts b, bool subtract) {
   b.negative = b.negative != subtract;
   if (a.significand == 0) {
-    return b.significand == 0 ? SixByteReal()
-                              : pack(b.negative, b.significand, b.exponent + kExponentOffset);
+    return b.significand == 0 ? 0 : pack(b.negative, b.significand, b.exponent + kExponentOffset);
   }
   if (b.significand == 0) {
     return pack(a.negative, a.significand, a.exponent + kExponentOffset);
@@ -133,7 +143,7 @@ SixByteReal addParts(Parts a, Parts b, bool subtract) {
 SixByteReal::SixByteReal(long double value) {
   if (!std::isfinite(value)) {
     reportRange(205);
-    *this = largest(std::signbit(value));
+    *this = fromWord(largest(std::signbit(value)));
     return;
   }
   if (value == 0.0L) {
@@ -144,7 +154,7 @@ SixByteReal::SixByteReal(long double value) {
   int exponent = 0;
   const long double fraction = std::frexp(std::fabs(value), &exponent);
   const auto top = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  *this = roundFloor(std::signbit(value), top, exponent - 64);
+  *this = fromWord(roundFloor(std::signbit(value), top, exponent - 64));
 }
 
 SixByteReal::SixByteReal(int value) {
@@ -152,29 +162,33 @@ SixByteReal::SixByteReal(int value) {
   const std::uint64_t magnitude =
       negative ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
                : static_cast<std::uint64_t>(value);
-  *this = roundFloor(negative, magnitude, 0);
+  *this = fromWord(roundFloor(negative, magnitude, 0));
 }
 
 SixByteReal SixByteReal::fromBytes(const Bytes& bytes) {
-  SixByteReal result;
-  result.raw_ = bytes;
+  std::uint64_t word = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    word = (word << 8) | bytes[i];
+  }
+  return fromWord(word);
+}
+
+SixByteReal::Bytes SixByteReal::bytes() const {
+  const std::uint64_t all = word();
+  Bytes result;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    result[i] = static_cast<std::uint8_t>(all >> (8 * i));
+  }
   return result;
 }
 
-SixByteReal::Bytes SixByteReal::bytes() const { return raw_; }
-
 std::uint64_t SixByteReal::significand() const {
-  if (isZero()) {
-    return 0;
-  }
-  std::uint64_t fraction = 0;
-  for (int i = 5; i >= 1; --i) {
-    fraction = (fraction << 8) | raw_[static_cast<std::size_t>(i)];
-  }
-  return kHiddenBit | (fraction & kFractionMask);
+  return isZero() ? 0 : kHiddenBit | ((word() >> 8) & kFractionMask);
 }
 
-int SixByteReal::binaryExponent() const { return isZero() ? 0 : raw_[0] - kExponentOffset; }
+int SixByteReal::binaryExponent() const {
+  return isZero() ? 0 : static_cast<int>(word() & 0xFF) - kExponentOffset;
+}
 
 SixByteReal::operator long double() const {
   const long double magnitude =
@@ -188,16 +202,18 @@ SixByteReal::operator double() const {
 }
 
 SixByteReal operator+(SixByteReal a, SixByteReal b) {
-  return addParts(unpack(a), unpack(b), false);
+  return fromWord(addParts(unpack(a), unpack(b), false));
 }
 
-SixByteReal operator-(SixByteReal a, SixByteReal b) { return addParts(unpack(a), unpack(b), true); }
+SixByteReal operator-(SixByteReal a, SixByteReal b) {
+  return fromWord(addParts(unpack(a), unpack(b), true));
+}
 
 SixByteReal operator*(SixByteReal a, SixByteReal b) {
   const Parts x = unpack(a);
   const Parts y = unpack(b);
   const Wide product = static_cast<Wide>(x.significand) * y.significand;
-  return roundFloor(x.negative != y.negative, product, x.exponent + y.exponent);
+  return fromWord(roundFloor(x.negative != y.negative, product, x.exponent + y.exponent));
 }
 
 SixByteReal operator/(SixByteReal a, SixByteReal b) {
@@ -205,22 +221,20 @@ SixByteReal operator/(SixByteReal a, SixByteReal b) {
   const Parts y = unpack(b);
   if (y.significand == 0) {
     reportRange(200);
-    return x.significand == 0 ? SixByteReal() : largest(x.negative);
+    return x.significand == 0 ? SixByteReal() : fromWord(largest(x.negative));
   }
   // 40 bits moved up by 86 stay below 2^127; the quotient has 86 or 87 bits, its floor
   // is exact.
   constexpr int kScale = 86;
   const Wide quotient = (static_cast<Wide>(x.significand) << kScale) / y.significand;
-  return roundFloor(x.negative != y.negative, quotient, x.exponent - y.exponent - kScale);
+  return fromWord(roundFloor(x.negative != y.negative, quotient, x.exponent - y.exponent - kScale));
 }
 
 SixByteReal SixByteReal::operator-() const {
   if (isZero()) {
     return SixByteReal();
   }
-  SixByteReal result = *this;
-  result.raw_[5] = static_cast<std::uint8_t>(result.raw_[5] ^ 0x80U);
-  return result;
+  return fromWord(word() ^ (kHiddenBit << 8));
 }
 
 namespace {
@@ -256,8 +270,8 @@ bool SixByteReal::fromDecimalText(std::string_view text, SixByteReal& out) {
   if (exponentByte > 255) {
     return false;
   }
-  out =
-      exponentByte < 1 ? SixByteReal() : pack(nearest.negative, nearest.significand, exponentByte);
+  out = exponentByte < 1 ? SixByteReal()
+                         : fromWord(pack(nearest.negative, nearest.significand, exponentByte));
   return true;
 }
 

@@ -30,8 +30,8 @@ class SixByteReal {
   explicit operator long double() const;
   explicit operator double() const;
 
-  bool isZero() const { return raw_[0] == 0; }
-  bool isNegative() const { return !isZero() && (raw_[5] & 0x80) != 0; }
+  bool isZero() const { return (halves_[0] & 0xFF) == 0; }
+  bool isNegative() const { return !isZero() && (halves_[2] & 0x8000) != 0; }
 
   // value = significand * 2^binaryExponent, significand 40 bits with its top bit set
   // (0 for the value 0).
@@ -70,7 +70,23 @@ class SixByteReal {
   static void setRangeHandler(RangeHandler handler);
 
  private:
-  Bytes raw_{};
+  // The six bytes as a 48-bit word, byte 0 lowest, kept in three 16-bit parts (least
+  // significant first): whole-word arithmetic on them is the same on every machine and
+  // lets a value travel in a register.
+  std::uint64_t word() const {
+    return halves_[0] | static_cast<std::uint64_t>(halves_[1]) << 16 |
+           static_cast<std::uint64_t>(halves_[2]) << 32;
+  }
+  static SixByteReal fromWord(std::uint64_t word) {
+    SixByteReal result;
+    result.halves_[0] = static_cast<std::uint16_t>(word);
+    result.halves_[1] = static_cast<std::uint16_t>(word >> 16);
+    result.halves_[2] = static_cast<std::uint16_t>(word >> 32);
+    return result;
+  }
+  friend struct SixByteRealParts;
+
+  std::uint16_t halves_[3] = {};
 };
 
 static_assert(sizeof(SixByteReal) == 6, "SixByteReal is six bytes");
