@@ -55,8 +55,8 @@ class CommandScreensE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(program().empty()) << "ZORVANE_PROGRAM names the program under test";
-    char pattern[] = "/tmp/zorvane_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "zorvane_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
   }
   void TearDown() override {
