@@ -25,8 +25,8 @@ constexpr int kPollMilliseconds = 1;
 // The bell: a short square wave, quiet.
 constexpr int kBellSampleRate = 44100;
 constexpr int kBellFrequency = 800;
-constexpr int kBellSamples = kBellSampleRate / 10;  // 100 ms
-constexpr int kBellAmplitude = 2000;                // of 32767
+constexpr int kBellSamples = kBellSampleRate / 10;       // 100 ms
+constexpr int kBellAmplitude = 2000;                     // of 32767
 constexpr int kBellRampSamples = kBellSampleRate / 200;  // 5 ms in and out, against clicks
 
 // Keys typed while the program computes wait here until it reads them.
@@ -120,9 +120,19 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(error);
     sdlStarted_ = true;
+    // Without a display the video system falls back to a driver that shows nothing; the
+    // program would then wait for keys nobody can type. Only a user who asked for such a
+    // driver gets it.
+    if (invisibleDriver(SDL_GetCurrentVideoDriver()) &&
+        SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+      close();
+      error = "no display found to show a window on";
+      return false;
+    }
 
     const int scale = options_.scale > 0 ? options_.scale : fittingScale();
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Resizable: a larger window shows a larger whole factor, on black.
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Zorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale, kScreenHeight * scale, flags);
@@ -138,15 +148,15 @@ class WindowBackend final : public Backend {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0) {
       return fail(error);
     }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
     if (texture_ == nullptr) return fail(error);
 
     SDL_StartTextInput();
     if (!options_.mute) openAudio();
 
     keys_.clear();
-    closeSeen_ = false;
+    closeRequested_ = closeSeen_ = false;
     shownWidth_ = shownHeight_ = 0;
     activeWindow = this;
     Surface::setTickHook(&windowTick);
@@ -203,13 +213,13 @@ class WindowBackend final : public Backend {
     int renderedWidth = 0;
     int renderedHeight = 0;
     renderVisibleScreen(frame_, renderedWidth, renderedHeight);
-    const bool fits = renderedWidth >= 0 && renderedWidth <= kScreenWidth &&
-                      renderedHeight >= 0 && renderedHeight <= kScreenHeight;
+    const bool fits = renderedWidth >= 0 && renderedWidth <= kScreenWidth && renderedHeight >= 0 &&
+                      renderedHeight <= kScreenHeight;
     const int width = fits ? renderedWidth : 0;
     const int height = fits ? renderedHeight : 0;
     const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool same = width == shownWidth_ && height == shownHeight_ &&
-                      std::memcmp(frame_, shown_, bytes) == 0;
+    const bool same =
+        width == shownWidth_ && height == shownHeight_ && std::memcmp(frame_, shown_, bytes) == 0;
     if (!same) {
       if (!upload(width, height)) return;
       std::memcpy(shown_, frame_, bytes);
@@ -249,6 +259,11 @@ class WindowBackend final : public Backend {
     error = (message != nullptr && *message != '\0') ? message : "unknown SDL failure";
     close();
     return false;
+  }
+
+  static bool invisibleDriver(const char* driver) {
+    return driver != nullptr &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   }
 
   // The largest whole factor whose window fits the usable part of the display.

@@ -4,6 +4,7 @@
 #   window_smoke.sh PROGRAM     (PROGRAM: a built zorvane or zorvane48)
 #
 # Needs Xvfb, xdotool, ImageMagick (import, convert, compare) and python3. It
+#  0. runs PROGRAM without any display: the graphics start must fail (exit code 1);
 #  1. runs PROGRAM headless with the same keys, for the reference pictures;
 #  2. runs it in a window at scale 1 and types the keys into the window: Make (the text
 #     screen), a parameter typed with a correction, back; Help and back; the refusal of
@@ -133,6 +134,18 @@ picture_start=$(last_picture "$scratch/ref-start")
 picture_make=$(last_picture "$scratch/ref-make")
 picture_edit=$(last_picture "$scratch/ref-edit")
 picture_help=$(last_picture "$scratch/ref-help")
+
+# --- No display at all: the window cannot be opened and the graphics start fails, rather
+# than the program waiting invisibly for keys.
+mkdir -p "$scratch/no-display"
+(cd "$scratch/no-display" &&
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program" --mute \
+    </dev/null >stdout 2>stderr)
+no_display_rc=$?
+[ "$no_display_rc" = 1 ] ||
+  fail "without a display the program ended with exit code $no_display_rc, not 1 (124: it hung)"
+grep -q "^Graphics error: " "$scratch/no-display/stdout" ||
+  fail "without a display the program did not report a graphics error"
 
 # --- The virtual display, on a free display number that Xvfb picks itself.
 Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
