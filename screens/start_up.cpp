@@ -188,10 +188,13 @@ void checkGraphics(std::int16_t result) {
   writeText("Graphics error: ");
   writeText(grapherrormsg(result));
   writeLineEnd();
-  // The library's message already carries the window system's reason; say what to do.
+  // The library's message is the standard text; the window system's reason and what to
+  // do about it follow.
   const char* detail = graphicsFailureDetail();
   if (detail != nullptr && detail[0] != '\0') {
-    writeText("No window could be opened; run with --headless to use Zorvane without a display.");
+    writeText("No window could be opened (");
+    writeText(detail);
+    writeText("); run with --headless to use Zorvane without a display.");
     writeLineEnd();
   }
   // The key that ends this wait may be the end of the key input itself.

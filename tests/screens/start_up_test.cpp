@@ -322,8 +322,8 @@ TEST_F(StartUpTest, FailedGraphicsStartReportsWaitsAndEndsWithOne) {
           startUp();
         },
         ExitedWithCode(1),
-        AllOf(HasSubstr("Graphics error: Graphics hardware not detected (no display here)\n"),
-              HasSubstr("\nNo window could be opened; run with --headless"),
+        AllOf(HasSubstr("Graphics error: Graphics hardware not detected\n"),
+              HasSubstr("\nNo window could be opened (no display here); run with --headless"),
               Not(HasSubstr("All done."))));
   }
   setGraphicsFailureDetail(nullptr);
