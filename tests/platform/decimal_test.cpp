@@ -10,8 +10,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
+
+// Global operator new is replaced in this test program so that a test can tell whether
+// the conversions touch the heap (the writers and readers run while a Run runs).
+namespace {
+int heapAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++heapAllocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -367,6 +385,32 @@ TEST(NearestBinary, SixtyFourBitsAgreeWithTheLibraryReader) {
     ASSERT_EQ(value.exponent, exponent - 64) << text;
     ASSERT_EQ(value.negative, std::signbit(library)) << text;
   }
+}
+
+TEST(Conversions, TouchNoHeap) {
+  static const char kLongText[] =
+      "-123456789012345678901234567890123456789012345678901234567890.123456789012345678901234567"
+      "890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567"
+      "8901234567890E-75";
+  const int before = heapAllocations;
+  char text[kNumberTextSize];
+  std::int32_t integer = 0;
+  const DecimalExpansion tiny = exactDecimalExpansion(true, ~std::uint64_t{0}, -1100, 24);
+  const DecimalExpansion huge = exactDecimalExpansion(false, ~std::uint64_t{0}, 1100, 24);
+  const NearestBinary fromLong = nearestBinary(kLongText, 64, TieRule::toEven);
+  const NearestBinary fromShort = nearestBinary("0.128", 40, TieRule::awayFromZero);
+  formatFixed(tiny, 10, 3, text);
+  formatFixed(huge, 0, 3, text);
+  formatInteger(-1234567, 9, text);
+  const bool parsedInteger = parseIntegerText("$7FFF", integer);
+  const bool grammar = isDecimalRealText(kLongText);
+  EXPECT_EQ(heapAllocations, before);
+  EXPECT_EQ(tiny.count, 24);
+  EXPECT_EQ(huge.pointPosition, 351);  // (2^64 - 1) * 2^1100 has 351 digits
+  EXPECT_EQ(fromLong.kind, NearestBinary::Kind::finite);
+  EXPECT_EQ(fromShort.kind, NearestBinary::Kind::finite);
+  EXPECT_TRUE(parsedInteger && grammar);
+  EXPECT_EQ(integer, 0x7FFF);
 }
 
 }  // namespace
