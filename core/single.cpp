@@ -12,22 +12,13 @@ namespace {
 
 Single::RangeHandler rangeHandler = nullptr;
 
-// The smallest magnitude that rounds (to nearest even) beyond the largest single: the
-// midpoint between FLT_MAX and 2^128.
-constexpr Extended kBeyondSingle = 0x1.ffffffp127L;
-
 }  // namespace
 
-Single::Single(Extended value) {
-  // Written so that a NaN fails the test too.
-  if (!(std::fabs(value) < kBeyondSingle)) {
-    if (rangeHandler != nullptr) {
-      rangeHandler(205);
-    }
-    value_ = std::signbit(value) ? -FLT_MAX : FLT_MAX;
-    return;
+float Single::beyondRange(Extended value) {
+  if (rangeHandler != nullptr) {
+    rangeHandler(205);
   }
-  value_ = static_cast<float>(value);
+  return std::signbit(value) ? -FLT_MAX : FLT_MAX;
 }
 
 bool Single::fromDecimalText(std::string_view text, Single& out) {

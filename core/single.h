@@ -24,7 +24,15 @@ class Single {
   constexpr Single() = default;
   // Storing rounds to single precision, to nearest even. A value beyond the single range
   // calls the range handler (see setRangeHandler), as a stored overflow would.
-  Single(Extended value);  // NOLINT(google-explicit-constructor): storing rounds
+  Single(Extended value) {  // NOLINT(google-explicit-constructor): storing rounds
+    // Inline: the networks store a Single for every term they compute. Written so that
+    // a NaN takes the slow path too.
+    if (value < kBeyondSingle && value > -kBeyondSingle) {
+      value_ = static_cast<float>(value);
+    } else {
+      value_ = beyondRange(value);
+    }
+  }
   Single(double value) : Single(static_cast<Extended>(value)) {}  // NOLINT
   Single(int value) : Single(static_cast<Extended>(value)) {}     // NOLINT
   Single(SixByteReal value) : Single(static_cast<Extended>(value)) {}  // NOLINT
@@ -51,6 +59,12 @@ class Single {
   static void setRangeHandler(RangeHandler handler);
 
  private:
+  // The smallest magnitude that rounds (to nearest even) beyond the largest single: the
+  // midpoint between FLT_MAX and 2^128.
+  static constexpr Extended kBeyondSingle = 0x1.ffffffp127L;
+  // Reports the overflow and gives the largest single of the value's sign.
+  static float beyondRange(Extended value);
+
   float value_ = 0.0F;
 };
 
