@@ -15,14 +15,10 @@ namespace {
 constexpr int kSolidFill = 1;
 constexpr int kBlack = 0;
 
-// The top edge of a panel's cell grid (its Y offset, see the training screen).
-constexpr int kInputPanelTop = 26;
-constexpr int kHiddenPanelTop = 115;
-
-// A marked panel cell: a solid black bar over the cell's 9 x 9 square, border included.
-void fillPanelCell(int panelTop, int row, int column) {
+// A marked panel cell of a pattern just read: solid black.
+void markReadCell(int panelY, int row, int column) {
   setfillstyle(kSolidFill, kBlack);
-  bar(550 + 8 * column, panelTop + 8 * row, 558 + 8 * column, panelTop + 8 + 8 * row);
+  fillPanelCell(panelY, row, column);
 }
 
 // One cell of a grid file. Only "0" and "1" change the cell; anything else (a blank, a
@@ -49,7 +45,7 @@ void readInputPattern() {
   for (int row = 1; row <= state.gridRows; ++row) {
     for (int column = 1; column <= state.gridCols; ++column) {
       if (readCell(textFile1, row, column) == Cell::kOn) {
-        fillPanelCell(kInputPanelTop, row, column);
+        markReadCell(kInputPanelY, row, column);
       }
     }
     textFile1.skipLine();
@@ -63,7 +59,7 @@ void readHiddenPattern() {
     for (int column = 1; column <= state.gridCols; ++column) {
       switch (readCell(textFile2, row, column)) {
         case Cell::kOn:
-          fillPanelCell(kHiddenPanelTop, row, column);
+          markReadCell(kHiddenPanelY, row, column);
           barTop = 185;
           break;
         case Cell::kOff:

@@ -5,6 +5,7 @@
 #include "core/network_display.h"
 #include "core/network_state.h"
 #include "platform/graphics.h"
+#include "screens/training_screen.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ constexpr int kInputPlateBase = 320;
 constexpr int kHiddenPlateBase = 200;
 constexpr int kOutputPlateBase = 68;
 
-// The winners are marked in the panel cells (r, c) with these top offsets.
-constexpr int kHiddenPanelY = 115;
-constexpr int kOutputPanelY = 205;
-constexpr int kHiddenMixboxY = 290;
-constexpr int kOutputMixboxY = 368;
-
-void fillCell(int panelY, int r, int c) {
-  bar(550 + 8 * c, panelY + 8 * r, 558 + 8 * c, panelY + 8 + 8 * r);
-}
 
 // The scheme of every bar diagram. `cellHeight(r, c, h)` gives the height of bar (r, c)
 // from the height of the bar before it (a cell that is neither on nor off keeps it) and
@@ -82,8 +74,8 @@ void drawHiddenBars() {
   drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
     if (state.winnerGrid[r][c] == 1) {
       setfillstyle(1, state.patternColour);
-      fillCell(kHiddenPanelY, r, c);
-      fillCell(kHiddenMixboxY, r, c);
+      fillPanelCell(kHiddenPanelY, r, c);
+      fillPanelCell(kHiddenMixboxY, r, c);
     }
     return winnerHeight(r, c, previous, 15);
   });
@@ -100,8 +92,8 @@ void drawOutputBars() {
     if (state.winnerGrid[r][c] == 1) {
       setcolor(state.patternColour);
       setfillstyle(1, state.patternColour);
-      fillCell(kOutputPanelY, r, c);
-      fillCell(kOutputMixboxY, r, c);
+      fillPanelCell(kOutputPanelY, r, c);
+      fillPanelCell(kOutputMixboxY, r, c);
     }
     return winnerHeight(r, c, previous, 20);
   });

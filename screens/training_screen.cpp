@@ -5,17 +5,6 @@
 
 namespace {
 
-// Top offsets of the five 8 x 8 cell panels.
-constexpr int kInputPanelY = 26;
-constexpr int kHiddenPanelY = 115;
-constexpr int kOutputPanelY = 205;
-constexpr int kHiddenMixboxY = 290;
-constexpr int kOutputMixboxY = 368;
-
-// Cell (r, c) of a panel: 9 x 9 pixels on an 8-pixel pitch, so neighbours share a border.
-void outlineCell(int panelY, int r, int c) {
-  rectangle(550 + 8 * c, panelY + 8 * r, 558 + 8 * c, panelY + 8 + 8 * r);
-}
 
 // One slanted plate: 70 bars, each one pixel lower and one further left than the last.
 void plateBar(int top, int i) { bar(190 - i, top + i, 380 - i, top + 5 + i); }
@@ -49,6 +38,14 @@ void drawFiringBox(int top, const char* networkName) {
 }
 
 }  // namespace
+
+void outlinePanelCell(int panelY, int r, int c) {
+  rectangle(550 + 8 * c, panelY + 8 * r, 558 + 8 * c, panelY + 8 + 8 * r);
+}
+
+void fillPanelCell(int panelY, int r, int c) {
+  bar(550 + 8 * c, panelY + 8 * r, 558 + 8 * c, panelY + 8 + 8 * r);
+}
 
 void drawTrainingScreen() {
   // The labels drawn here by drawGridPanels are covered again by the tiles and the
@@ -86,9 +83,9 @@ void drawGridPanels() {
   setcolor(0);
   for (int r = 1; r <= state.gridRows; ++r) {
     for (int c = 1; c <= state.gridCols; ++c) {
-      outlineCell(kInputPanelY, r, c);
-      outlineCell(kHiddenPanelY, r, c);
-      outlineCell(kOutputPanelY, r, c);
+      outlinePanelCell(kInputPanelY, r, c);
+      outlinePanelCell(kHiddenPanelY, r, c);
+      outlinePanelCell(kOutputPanelY, r, c);
     }
   }
 
@@ -118,8 +115,8 @@ void drawMixboxPanels() {
   bar(503, 287, 633, 365);
   for (int r = 1; r <= state.gridRows; ++r) {
     for (int c = 1; c <= state.gridCols; ++c) {
-      outlineCell(kHiddenMixboxY, r, c);
-      outlineCell(kOutputMixboxY, r, c);
+      outlinePanelCell(kHiddenMixboxY, r, c);
+      outlinePanelCell(kOutputMixboxY, r, c);
     }
   }
 }
