@@ -45,6 +45,21 @@ bool refuseTooFewPatterns() {
   return true;
 }
 
+// The start of every pattern of the Network 1 pass and of the test pass: the next pattern
+// read and shown, a wait before the first, and Network 1 run on it from the start weights.
+void presentNextPatternToNetwork1(TextFile& trace) {
+  nextPatternNo();
+  ringBell();
+  writePatternHeader(trace);
+  state.patternColour = state.patternNo;
+  beginPattern();
+  if (state.patternNo == 1) waitForKey();
+  normaliseInput();
+  restoreWeights();
+  drawShortTermMemoryBox();
+  runNetwork1();
+}
+
 void runNetwork1Pass() {
   state.stage = 1;
   prepareTrainingScreen();
@@ -53,16 +68,7 @@ void runNetwork1Pass() {
   // Drawn in the colour the previous status left in force.
   showStatus("Preprocessing input patterns --- Network 1");
   do {
-    nextPatternNo();
-    ringBell();
-    writePatternHeader(textFile3);
-    state.patternColour = state.patternNo;
-    beginPattern();
-    if (state.patternNo == 1) waitForKey();
-    normaliseInput();
-    restoreWeights();
-    drawShortTermMemoryBox();
-    runNetwork1();
+    presentNextPatternToNetwork1(textFile3);
     writeWeights();
     writeFiringReport(textFile3, textFile4);
     clearGrids();
@@ -179,16 +185,7 @@ void recallTestSet() {
   setcolor(kYellow);
   showStatus("Respons of the network for test patterns");
   do {
-    nextPatternNo();
-    ringBell();
-    writePatternHeader(textFile2);
-    state.patternColour = state.patternNo;
-    beginPattern();
-    if (state.patternNo == 1) waitForKey();
-    normaliseInput();
-    restoreWeights();
-    drawShortTermMemoryBox();
-    runNetwork1();
+    presentNextPatternToNetwork1(textFile2);
     writeFiringReport(textFile2, textFile3);
     // Network 1 has overwritten the shared matrix: Network 2 answers with its weights as
     // the dump holds them, rounded to three decimals.
