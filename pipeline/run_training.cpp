@@ -25,11 +25,6 @@ constexpr int kYellow = 14;
 constexpr int kDefaultFont = 0;
 constexpr int kHorizontal = 0;
 
-void ringBell() {
-  writeText('\a');
-  writeLineEnd();
-}
-
 // 16 bits, wrapping as the field does.
 void nextPatternNo() { state.patternNo = static_cast<std::int16_t>(state.patternNo + 1); }
 

@@ -17,11 +17,6 @@ constexpr std::int16_t kFirstBoxTop = 350;
 constexpr std::int16_t kLastBoxTop = 410;
 constexpr int kBoxStep = 15;
 
-void ringBell() {
-  writeText('\a');
-  writeLineEnd();
-}
-
 // Up or Down in the menu: the highlighted box is emptied, the box one item further is
 // filled. Both are redrawn with depth 2, also item 1's, first drawn with depth 3.
 void moveMenuBox(int direction) {
@@ -47,6 +42,11 @@ void refuseResults() {
 [[noreturn]] void stopAfterGraphicsError() { stopProgram(1); }
 
 }  // namespace
+
+void ringBell() {
+  writeText('\a');
+  writeLineEnd();
+}
 
 void setStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
   startUpSettings = settings;

@@ -14,6 +14,8 @@ void commandLoop();
 void menuSelect();
 void waitForKey();
 void checkGraphics(std::int16_t result);
+// The bell: character 7 and a line end written to the console.
+void ringBell();
 // Escape at a key wait: closegraph, "All done.", exit code 1.
 [[noreturn]] void endAtKeyWait();
 
