@@ -232,8 +232,16 @@ void runCleanUp() {
   while (cleanUpCount > 0) cleanUps[--cleanUpCount]();
 }
 
+StopInterceptor stopInterceptor = nullptr;
+
 [[noreturn]] void endProcess(int exitCode) {
   std::fflush(nullptr);
+  if (stopInterceptor != nullptr) {
+    // The harness goes on with its next input: that one's stop must clean up again.
+    filesClosed = false;
+    inEndOfInputHandler = false;
+    stopInterceptor(exitCode);
+  }
   std::_Exit(exitCode);
 }
 
@@ -298,6 +306,8 @@ void ioErrorStop(int errorNumber, std::string_view location) {
   std::fputc('\n', stdout);
   endProcess(errorNumber);
 }
+
+void setStopInterceptor(StopInterceptor interceptor) { stopInterceptor = interceptor; }
 
 void setEndOfInputHandler(EndOfInputHandler handler) { endOfInputHandler = handler; }
 

@@ -58,6 +58,16 @@ void registerCleanUp(CleanUp cleanUp);
 // "Runtime error N at LOCATION." and exit code N.
 [[noreturn]] void ioErrorStop(int errorNumber, std::string_view location);
 
+// For test harnesses that must outlive a stop (the fuzz targets): when set, stopProgram
+// and ioErrorStop run the clean-up and write the report as usual, then call the
+// interceptor instead of ending the process. It throws the harness's own exception;
+// should it return, the process ends as usual. In that mode the once-only guards of the
+// clean-up and of the end of input are re-armed before the call, so the next stop cleans
+// up again; clean-ups registered before are used up and must be registered anew. Null
+// (the default) ends the process as always.
+using StopInterceptor = void (*)(int exitCode);
+void setStopInterceptor(StopInterceptor interceptor);
+
 // Where the headless key input has ended: the program ends there as Escape at a key wait
 // does. The screens install the handler.
 using EndOfInputHandler = void (*)();

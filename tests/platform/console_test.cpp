@@ -523,4 +523,50 @@ TEST(StopTest, AStopInsideACleanUpFinishesTheRestOnce) {
       "^C;B;A;Runtime error 101 at writing somewhere \\(disk write error\\)\\.\n$");
 }
 
+// A harness that outlives stops: each stop cleans up, reports and hands over its code; the
+// next stop cleans up again; without the interceptor the process ends as always.
+TEST(StopTest, AnInterceptedStopCleansUpEveryTimeAndTheProcessGoesOn) {
+  char directory[] = "/tmp/zorvane_console_XXXXXX";
+  ASSERT_NE(::mkdtemp(directory), nullptr);
+  const std::string path = std::string(directory) + "/kept.rap";
+  EXPECT_EXIT(
+      {
+        reportOnStandardError();
+        setStopInterceptor([](int exitCode) { throw exitCode; });
+        setEndOfInputHandler([] { std::fputs("handler;", stderr); });
+        const auto stopCode = [](auto&& stop) {
+          try {
+            stop();
+          } catch (int exitCode) {
+            std::fprintf(stderr, "%s %d;", textFile4.isOpen() ? "open" : "closed", exitCode);
+          }
+        };
+        for (const char* text : {"first", "second"}) {
+          stopCode([&] {
+            textFile4.rewrite(path.c_str());
+            textFile4.write(text);
+            ioErrorStop(kInvalidNumericFormat, "reading (invalid numeric format)");
+          });
+          std::fputs(fileText(path).c_str(), stderr);
+          std::fputs(";", stderr);
+        }
+        stopCode([] {
+          useKeys("");
+          readKey();
+        });
+        stopCode([] {
+          useKeys("");
+          readKey();
+        });
+        setStopInterceptor(nullptr);
+        stopProgram(7);
+      },
+      ::testing::ExitedWithCode(7),
+      "^Runtime error 106 at reading \\(invalid numeric format\\)\\.\nclosed 106;first;"
+      "Runtime error 106 at reading \\(invalid numeric format\\)\\.\nclosed 106;second;"
+      "handler;closed 1;handler;closed 1;$");
+  std::remove(path.c_str());
+  ::rmdir(directory);
+}
+
 }  // namespace
