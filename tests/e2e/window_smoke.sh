@@ -90,13 +90,14 @@ keys_rest=(space Down Down P KP_Enter Tab Escape Down P Down Down Return)
 bytes_rest=' \0P\0PP\r\t\033\0PP\0P\0P\r'
 
 # A Run of the letters example: Run (Down, Down), a blank for each of its key waits and
-# more, typed on while it computes (blanks do nothing in the menu), then STOP.
+# more, typed on while it computes (blanks do nothing in the menu), then Results (three
+# Downs) with a blank for each of its three pages, then STOP.
 run_example="$here/../../examples/letters"
 run_option=(--set patternCount=8)
 keys_run=(Down Down Return)
 for _ in $(seq 30); do keys_run+=(space); done
-keys_run+=(Down Down Down Down Return)
-bytes_run='\0P\0P\r'"$(printf ' %.0s' $(seq 30))"'\0P\0P\0P\0P\r'
+keys_run+=(Down Down Down Return space space space Down Down Down Down Return)
+bytes_run='\0P\0P\r'"$(printf ' %.0s' $(seq 30))"'\0P\0P\0P\r   \0P\0P\0P\0P\r'
 
 # --- Headless reference runs. Each prefix run ends when its keys do; the last picture it
 # saved is the screen the window must show after the same keys.
@@ -265,7 +266,7 @@ grep -qxF "$son" "$run1/stdout" || fail "after STOP the end message is missing f
 # Every key wait's picture equals the headless run's: no key lost, doubled or changed.
 same_pictures "$run1" "$scratch/ref-all"
 
-# --- Run 2: a whole Run with keys typed while it computes.
+# --- Run 2: a whole Run with keys typed while it computes, then Results.
 run2="$scratch/window-run"
 mkdir -p "$run2"
 cp "$run_example"/*.dat "$run2/"
