@@ -14,7 +14,6 @@ constexpr int kInputPlateBase = 320;
 constexpr int kHiddenPlateBase = 200;
 constexpr int kOutputPlateBase = 68;
 
-
 // The scheme of every bar diagram. `cellHeight(r, c, h)` gives the height of bar (r, c)
 // from the height of the bar before it (a cell that is neither on nor off keeps it) and
 // may mark the cell's winner in the panels first. The running edges move one pixel left
