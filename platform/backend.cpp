@@ -1,6 +1,8 @@
 // The backend in use, the batch flag and the standard 16-colour palette.
 #include "platform/backend.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -11,6 +13,7 @@ std::unique_ptr<Backend>& installedBackend() {
 }
 
 bool batchRun = false;
+int animationDelay = 0;
 
 }  // namespace
 
@@ -23,6 +26,22 @@ Backend& backend() {
   // A program (or a test) that never chose one reads its keys from standard input.
   if (!installed) installed = makeHeadlessBackend();
   return *installed;
+}
+
+void Backend::pause(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void setAnimationDelay(int milliseconds) { animationDelay = milliseconds; }
+
+void animationStep() {
+  if (animationDelay <= 0) return;
+  backend().present();
+  backend().pause(animationDelay);
 }
 
 void setBatchMode(bool on) { batchRun = on; }

@@ -21,12 +21,15 @@ class Backend {
   // Called every few hundred drawing operations while the program computes.
   virtual void tick() {}
   virtual void bell() = 0;
+  // Waits about `milliseconds`, still taking keys and window events.
+  virtual void pause(int milliseconds);
 };
 
 struct BackendOptions {
   int scale = 0;  // 0: the largest whole factor that fits the display
   bool fullscreen = false;
   bool mute = false;
+  int delay = 0;  // milliseconds of pause after every step the networks show (--delay)
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();
@@ -38,6 +41,12 @@ std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options);
 // completed.
 void setBatchMode(bool on);
 bool batchMode();
+
+// --delay: the networks' display pauses this long after each cycle of Network 1 and each
+// step of Network 2, so that a Run can be watched; 0 runs at full speed.
+void setAnimationDelay(int milliseconds);
+// Shows the step just drawn and pauses (nothing when the delay is 0).
+void animationStep();
 
 // The backend in use, installed once at start.
 void installBackend(std::unique_ptr<Backend> backend);

@@ -26,6 +26,8 @@ Option splitOption(std::string_view text) {
   return option;
 }
 
+constexpr int kLargestDelay = 1000;
+
 bool parseScale(std::string_view text, int& scale) {
   if (text.empty() || text.size() > 2) return false;
   int value = 0;
@@ -35,6 +37,18 @@ bool parseScale(std::string_view text, int& scale) {
   }
   if (value < 1 || value > kLargestScale) return false;
   scale = value;
+  return true;
+}
+
+bool parseDelay(std::string_view text, int& delay) {
+  if (text.empty() || text.size() > 4) return false;
+  int value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return false;
+    value = value * 10 + (digit - '0');
+  }
+  if (value > kLargestDelay) return false;
+  delay = value;
   return true;
 }
 
@@ -104,6 +118,12 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         error = "option '--scale' needs a whole number from 1 to 16, not " + quoted(scale);
         return false;
       }
+    } else if (option.name == "--delay") {
+      std::string_view delay;
+      if (!takeValue(delay) || !parseDelay(delay, out.window.delay)) {
+        error = "option '--delay' needs a whole number of milliseconds from 0 to 1000";
+        return false;
+      }
     } else if (option.name == "--set") {
       std::string_view setting;
       if (!takeValue(setting)) {
@@ -139,6 +159,8 @@ const char* usageText() {
          "                      (default: the largest that fits the display)\n"
          "  --fullscreen        fill the display\n"
          "  --mute              no sound for the bell\n"
+         "  --delay MS          pause MS milliseconds after every step the networks show,\n"
+         "                      to watch a Run (default 0: full speed)\n"
          "  --set NAME=VALUE    start with parameter NAME at VALUE (may be repeated)\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"

@@ -4,6 +4,7 @@
 
 #include "core/network_display.h"
 #include "core/network_state.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "screens/training_screen.h"
 
@@ -78,6 +79,7 @@ void drawHiddenBars() {
     }
     return winnerHeight(r, c, previous, 15);
   });
+  animationStep();  // the end of a cycle of Network 1
 }
 
 void drawFlatOutputBars() {
@@ -96,6 +98,7 @@ void drawOutputBars() {
     }
     return winnerHeight(r, c, previous, 20);
   });
+  animationStep();  // the end of a step of Network 2
 }
 
 void drawNetwork1Meter() { drawMeter(355); }

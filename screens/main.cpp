@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   if (!cli.screenshotDirectory.empty()) setScreenshotDirectory(cli.screenshotDirectory);
 
   installNetworkDisplay();
+  setAnimationDelay(cli.window.delay);
   setEndOfInputHandler(endAtKeyWait);
   SixByteReal::setRangeHandler(realRangeError);
 #if !ZORVANE_REAL48

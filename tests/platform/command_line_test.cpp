@@ -17,6 +17,7 @@ std::string summary(const CommandLine& line) {
   if (line.batch) text += "batch ";
   if (!line.screenshotDirectory.empty()) text += "shots=" + line.screenshotDirectory + " ";
   if (line.window.scale != 0) text += "scale=" + std::to_string(line.window.scale) + " ";
+  if (line.window.delay != 0) text += "delay=" + std::to_string(line.window.delay) + " ";
   if (line.window.fullscreen) text += "fullscreen ";
   if (line.window.mute) text += "mute ";
   for (const auto& [name, value] : line.settings) text += "set:" + name + "=" + value + " ";
@@ -39,6 +40,8 @@ TEST(CommandLineTest, OptionsAreTakenOutWhereverTheyStand) {
       {{"zorvane", "--screenshots", "shots", "--scale", "3"}, "shots=shots scale=3 | zorvane"},
       {{"zorvane", "--screenshots=a/b", "--scale=16"}, "shots=a/b scale=16 | zorvane"},
       {{"zorvane", "--scale", "1", "--scale=2"}, "scale=2 | zorvane"},
+      {{"zorvane", "--delay", "20"}, "delay=20 | zorvane"},
+      {{"zorvane", "--delay=1000", "--delay", "0"}, "| zorvane"},
       {{"zorvane", "--set", "patternCount=5", "/H", "--set=learningRate=0.2", "--set", "x="},
        "set:patternCount=5 set:learningRate=0.2 set:x= | zorvane /H"},
       {{"zorvane", "--fullscreen", "--mute", "--help", "--version"},
@@ -76,6 +79,10 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
       {{"zorvane", "--scale=3x"}, "--scale"},
       {{"zorvane", "--scale="}, "--scale"},
       {{"zorvane", "--scale", "-2"}, "--scale"},
+      {{"zorvane", "--delay"}, "--delay"},
+      {{"zorvane", "--delay", "1001"}, "--delay"},
+      {{"zorvane", "--delay=-1"}, "--delay"},
+      {{"zorvane", "--delay", "5ms"}, "--delay"},
       {{"zorvane", "--screenshots"}, "--screenshots"},
       {{"zorvane", "--screenshots="}, "--screenshots"},
       {{"zorvane", "--set"}, "--set"},
@@ -110,7 +117,7 @@ TEST(CommandLineTest, ArgumentsAreTheOriginalWords) {
 TEST(CommandLineTest, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option :
-       {"--help", "--version", "--headless", "--batch", "--screenshots DIR", "--scale N",
+       {"--help", "--version", "--headless", "--batch", "--screenshots DIR", "--scale N", "--delay MS",
         "--fullscreen", "--mute", "--set NAME=VALUE", "--  ", "/H"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
