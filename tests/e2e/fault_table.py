@@ -24,7 +24,9 @@ survives it.
 """
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -80,20 +82,28 @@ def console_tail(text):
     return " | ".join(text.replace("\a", "").strip().splitlines()[-3:])
 
 
-def run_program(directory, args, keys=b"", timeout=60, midrun=None):
+def run_program(directory, args, keys=b"", timeout=60, midrun=None, size_limit=None):
     """Runs the program in directory with keys on standard input.
 
     midrun = (trigger, action, later_keys): the keys are sent, then the run is watched
     until the file trigger exists; action(directory) runs while the program waits at a
-    key, then later_keys are sent and the input ends."""
+    key, then later_keys are sent and the input ends.
+    size_limit: no file may grow beyond this many bytes; a write past it fails as on a
+    full disk (the signal that would end the process instead is ignored)."""
     timeout *= TIMEOUT_SCALE
     start = time.monotonic()
     # The console goes to a file beside the directory: a pipe nobody reads while the row
     # waits for its trigger could fill up and stop the program.
     console_path = directory.with_suffix(".console")
     console_file = open(console_path, "wb")
+
+    def limit_file_size():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size_limit, size_limit))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
     process = subprocess.Popen([PROGRAM] + args, cwd=directory, stdin=subprocess.PIPE,
-                               stdout=console_file, stderr=subprocess.STDOUT)
+                               stdout=console_file, stderr=subprocess.STDOUT,
+                               preexec_fn=limit_file_size if size_limit else None)
 
     def send(data):
         try:
@@ -218,6 +228,8 @@ class Expect:
             expected = ((self.value or ref) / name).read_bytes()
         elif self.kind == "lines":
             expected = first_lines((ref / name).read_bytes(), self.value)
+        elif self.kind == "head":
+            expected = (ref / name).read_bytes()[:self.value]
         else:
             raise ValueError(self.kind)
         if actual != expected:
@@ -241,6 +253,10 @@ FULL = Expect("full")
 
 def lines(count):
     return Expect("lines", count)
+
+
+def head(count):
+    return Expect("head", count)
 
 
 def like(directory):
@@ -348,13 +364,14 @@ class Row:
 
     def __init__(self, name, expects, code, message=None, files=None, args=("--batch",),
                  keys=b"", inputs=None, setup=None, midrun=None, ref=None, check=None,
-                 long=False, timeout=60, programs=("zorvane", "zorvane48")):
+                 long=False, timeout=60, size_limit=None, programs=("zorvane", "zorvane48")):
         self.name, self.expects, self.code, self.message = name, expects, code, message
         self.files = everything(ABSENT)
         self.files.update(files or {})
         self.args, self.keys, self.inputs = list(args), keys, inputs
         self.setup, self.midrun, self.ref, self.check = setup, midrun, ref, check
         self.long, self.timeout, self.programs = long, timeout, programs
+        self.size_limit = size_limit
 
     def run(self):
         inputs = default_inputs()
@@ -363,7 +380,8 @@ class Row:
         if self.setup:
             self.setup(directory)
         ref = self.ref() if self.ref else reference()
-        outcome = run_program(directory, self.args, self.keys, self.timeout, self.midrun)
+        outcome = run_program(directory, self.args, self.keys, self.timeout, self.midrun,
+                              self.size_limit)
         found = []
         if outcome.code != self.code:
             found.append(f"exit code {outcome.code}, expected {self.code}: "
@@ -563,6 +581,10 @@ def input_rows():
             2, "Runtime error 2 at opening anninn1.dat for reading (file not found).",
             inputs={"anninn1.dat": None, "anntest1.dat": None}),
     ]
+    for name in ("anninn1.dat", "anntest1.dat"):
+        rows.append(Row(f"folder-{name}", f"{name} is a folder: 5 at its preview, no file made",
+                        5, f"Runtime error 5 at opening {name} for reading (file access denied).",
+                        inputs={name: None}, setup=make_folder(name)))
     described = {"empty": "empty", "random-bytes": "of random bytes",
                  "random-cells": "of random cells, line ends, blanks, dots and bytes 26"}
     for label, name, data in (("empty", "anninn1.dat", b""), ("empty", "anntest1.dat", b""),
@@ -615,7 +637,43 @@ def taken_name_rows():
             f"full-disk-{name}", f"{name} links to /dev/full: 101 when it is written out",
             101, f"Runtime error 101 at writing {name} (disk write error).",
             setup=link_to_full_disk(name), files={**closed, **at_full_disk, name: taken("link")}))
+    rows += size_limit_rows()
     return rows
+
+
+def size_limit_rows():
+    """A disk that fills up in the middle of a file (a limit on the size of every file):
+    the file keeps exactly the bytes that fitted, the files open beside it everything
+    written to them before the stop."""
+    def hidden_grids_kept(directory, ref):
+        # Each pattern's hidden grid follows its report: every report that reached the
+        # trace file whole has its grid in annhid1.dat, and the stop cut no grid in two.
+        written = (directory / "annhid1.dat").read_bytes()
+        whole_reports = len((directory / "anntr1.rap").read_bytes()) // len(empty_report(10))
+        if not (ref / "annhid1.dat").read_bytes().startswith(written) or len(written) % 80:
+            return ["annhid1.dat is not whole patterns of the clean Run's"]
+        if not whole_reports <= len(written) // 80 < 40:
+            return [f"annhid1.dat holds {len(written) // 80} patterns, anntr1.rap "
+                    f"{whole_reports} whole reports"]
+        return []
+
+    many = ["patternCount=40", "net1Cycles=10"]
+    return [
+        Row("size-limit-in-first-dump",
+            "no file may pass 10000 bytes: the first weight dump fails, 101; it holds its "
+            "first 10000 bytes, the trace the first header",
+            101, "Runtime error 101 at writing anntr1.wei (disk write error).",
+            size_limit=10000, ref=lambda: reference(["patternCount=1"]),
+            files={"anntr1.rap": lines(1), "annhid1.dat": EMPTY, "anntr1.wei": head(10000)}),
+        Row("size-limit-in-trace",
+            "40 patterns, no file may pass 30000 bytes: the trace fails at pattern 36 or "
+            "later, 101; it holds its first 30000 bytes, annhid1.dat every grid written",
+            101, "Runtime error 101 at writing anntr1.rap (disk write error).",
+            args=["--batch"] + [a for s in many for a in ("--set", s)], size_limit=30000,
+            ref=lambda: reference(many),
+            files={"anntr1.rap": head(30000), "annhid1.dat": ANY, "anntr1.wei": FULL},
+            check=hidden_grids_kept),
+    ]
 
 
 def step_of(name):
