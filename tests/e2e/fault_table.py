@@ -706,6 +706,27 @@ def parameter_rows():
                     "ends with STOP and exit code 1 (the Run did not complete)",
                     1, GOODBYE, args=["--batch", "--set", "patternCount=-32768"]))
 
+    # Huge normalizations: weights and inputs scaled to sums of 1E18 give activations near
+    # 1E36. zorvane forms the meter's 50 x activation in extended precision and completes;
+    # in zorvane48 that product is a 48-bit real beyond 2^127, which stops the program with
+    # 205 at the first unit of the first pattern. 1E19 overflows the activations of both.
+    overflow = "Runtime error 205 at real arithmetic (floating point overflow)."
+    stopped_in_first_pattern = {"anntr1.rap": lines(1), "annhid1.dat": EMPTY}
+    rows += [
+        Row("limit-normalization=1E18", "normalization 1E18: completes, numbers of 19 digits",
+            0, GOODBYE, args=["--batch", "--set", "normalization=1E18"],
+            files=everything(ANY), check=lambda d, ref: number_problems(d, 2),
+            programs=("zorvane",)),
+        Row("limit-normalization=1E18", "normalization 1E18: the meter's product passes the "
+            "48-bit range, 205 in the first pattern",
+            205, overflow, args=["--batch", "--set", "normalization=1E18"],
+            files=stopped_in_first_pattern, programs=("zorvane48",)),
+        Row("limit-normalization=1E19", "normalization 1E19: the activations pass the range, "
+            "205 in the first pattern",
+            205, overflow, args=["--batch", "--set", "normalization=1E19"],
+            files=stopped_in_first_pattern),
+    ]
+
     def all_zero_weights(directory, ref):
         found = number_problems(directory, 2)
         for name in ("anntr1.wei", "anntr2.wei"):
