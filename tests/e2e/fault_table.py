@@ -713,7 +713,7 @@ def parameter_rows():
     overflow = "Runtime error 205 at real arithmetic (floating point overflow)."
     stopped_in_first_pattern = {"anntr1.rap": lines(1), "annhid1.dat": EMPTY}
     rows += [
-        Row("limit-normalization=1E18", "normalization 1E18: completes, numbers of 19 digits",
+        Row("limit-normalization=1E18", "normalization 1E18: completes, weights of 16 digits and more in their format",
             0, GOODBYE, args=["--batch", "--set", "normalization=1E18"],
             files=everything(ANY), check=lambda d, ref: number_problems(d, 2),
             programs=("zorvane",)),
@@ -765,7 +765,7 @@ def editor_rows():
     keyboard_106 = ("Runtime error 106 at reading a number from the keyboard "
                     "(invalid numeric format).")
     rows = [
-        Row("typed-1E38", "1E38 typed as the learning speed: in range of both reals, kept",
+        Row("typed-1E38", "1E38 typed as the learning speed: in range of both reals, accepted",
             0, GOODBYE, args=["--headless"], keys=MAKE + b"41E38\r\r" + STOP),
         Row("typed-1E38-then-run",
             "a Run after learning speed 1E38: the first learning step overflows, 205; the "
@@ -846,14 +846,15 @@ def long_rows():
     count = 32767
     return [
         Row("pattern-count-32767",
-            "patternCount 32767 on files of 2 patterns (with net1Cycles 1, or it would take "
-            "most of an hour): completes, the missing patterns empty in every file",
+            "patternCount 32767 on files of 2 patterns, with net1Cycles 1 (150 cycles would take "
+            "about 17 minutes): completes, the missing patterns empty in every file",
             0, GOODBYE, args=["--batch", "--set", f"patternCount={count}", "--set", "net1Cycles=1"],
             files=everything(ANY), ref=lambda: reference(["net1Cycles=1"]),
             check=many_patterns_check(count), long=True, timeout=900),
         Row("cycles-32767",
-            "net1Cycles 32767 on one pattern: the cycle counter ends at its 16-bit limit; "
-            "completes",
+            "net1Cycles 32767 on one pattern: the cycle counter ends at its 16-bit limit and "
+            "the Run completes; the counts fit in 16 bits, their sum may not and then keeps "
+            "its low 16 bits, as the 16-bit field does",
             0, GOODBYE, args=["--batch", "--set", "patternCount=1", "--set", "net1Cycles=32767"],
             files=everything(ANY), check=many_cycles_check, long=True, timeout=300),
     ]
