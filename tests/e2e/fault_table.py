@@ -479,8 +479,8 @@ def twin_run(action, names=("anntr2.rap", "annhid2.dat", "annout2.dat"), differs
     something other than the clean Run: proof that the fault changed the numbers."""
     def check(directory, ref):
         twin = fresh_directory("twin", default_inputs())
-        spec = at_test_pass(action)
-        outcome = run_program(twin, spec["args"], spec["keys"], 60, spec["midrun"])
+        how = at_test_pass(action)
+        outcome = run_program(twin, how["args"], how["keys"], 60, how["midrun"])
         found = [] if outcome.code == 0 else [f"the twin Run gave exit code {outcome.code}"]
         for name in names:
             problem = like(twin).check(name, directory, ref)
