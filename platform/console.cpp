@@ -235,7 +235,14 @@ void runCleanUp() {
 StopInterceptor stopInterceptor = nullptr;
 
 [[noreturn]] void endProcess(int exitCode) {
+  // A successful end whose last lines never reached the terminal (standard output on a
+  // full disk) is not reported as a success.
+  const bool terminalFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   std::fflush(nullptr);
+  if (exitCode == 0 && terminalFailed) {
+    std::fputs("zorvane: standard output could not be written (disk write error)\n", stderr);
+    exitCode = kDiskWriteError;
+  }
   if (stopInterceptor != nullptr) {
     // The harness goes on with its next input: that one's stop must clean up again.
     filesClosed = false;

@@ -290,6 +290,26 @@ TEST_F(ConsoleTest, TextReachesTheTerminalOutsideGraphics) {
       ::testing::ExitedWithCode(1), "^All done\\.\n$");
 }
 
+TEST_F(ConsoleTest, AnEndMessageThatCannotBeWrittenIsNoSuccess) {
+  EXPECT_EXIT(
+      {
+        ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
+        writeText("Son........................................");
+        writeLineEnd();
+        stopProgram(0);
+      },
+      ::testing::ExitedWithCode(101), "standard output could not be written");
+  // A stop that is no success keeps its own code.
+  EXPECT_EXIT(
+      {
+        ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
+        writeText("All done.");
+        writeLineEnd();
+        stopProgram(1);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(ConsoleTest, TerminalGetsNothingWhileGraphicsIsOpen) {
   EXPECT_EXIT(
       {
