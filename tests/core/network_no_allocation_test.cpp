@@ -1,30 +1,13 @@
-// The networks run without touching the heap: global operator new is replaced here (in
-// its own test program, so no other test is affected) by one that counts its calls.
-#include <cstdlib>
-#include <new>
-
+// The networks run without touching the heap: global operator new is replaced in this
+// test program (counting_new.cpp, so no other test is affected) by one that counts.
 #include "core/association_layer.h"
 #include "core/competitive_layer.h"
 #include "core/normalisation.h"
 #include "core/random_weights.h"
 #include "core_test_support.h"
+#include "counting_new.h"
 #include "platform/graphics.h"
 #include "screens/bars_and_meters.h"
-
-namespace {
-int allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -38,7 +21,7 @@ int NoAllocationTest::allocationsOfOnePattern() {
   setPattern({"00111100", "01000010", "10000001", "10000001", "11111111", "10000001", "10000001",
               "10000001"});
   state.net1Cycles = 20;
-  const int before = allocations;
+  const int before = heapAllocations();
   initRandomWeights();
   normaliseInput();
   restoreWeights();
@@ -50,16 +33,16 @@ int NoAllocationTest::allocationsOfOnePattern() {
   trainNetwork2();
   clearUnits();
   recallNetwork2();
-  return allocations - before;
+  return heapAllocations() - before;
 }
 
 TEST_F(NoAllocationTest, NetworksAllocateNothing) {
   networkDisplay = noNetworkDisplay();
   EXPECT_EQ(allocationsOfOnePattern(), 0);
   // The replacement is in force: a direct call (which may not be elided) is counted.
-  const int probeBefore = allocations;
+  const int probeBefore = heapAllocations();
   ::operator delete(::operator new(sizeof(int)));
-  EXPECT_EQ(allocations - probeBefore, 1);
+  EXPECT_EQ(heapAllocations() - probeBefore, 1);
 }
 
 // The live meters and bars drawing into the screen, as in a Run.

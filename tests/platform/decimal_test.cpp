@@ -14,22 +14,10 @@
 #include <random>
 #include <string>
 
-// Global operator new is replaced in this test program so that a test can tell whether
-// the conversions touch the heap (the writers and readers run while a Run runs).
-namespace {
-int heapAllocations = 0;
-}  // namespace
+#include "../counting_new.h"
 
-void* operator new(std::size_t size) {
-  ++heapAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// This test program counts heap allocations (counting_new.cpp) so that a test can tell
+// whether the conversions touch the heap (the writers and readers run while a Run runs).
 
 namespace {
 
@@ -392,7 +380,7 @@ TEST(Conversions, TouchNoHeap) {
       "-123456789012345678901234567890123456789012345678901234567890.123456789012345678901234567"
       "890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567"
       "8901234567890E-75";
-  const int before = heapAllocations;
+  const int before = heapAllocations();
   char text[kNumberTextSize];
   std::int32_t integer = 0;
   const DecimalExpansion tiny = exactDecimalExpansion(true, ~std::uint64_t{0}, -1100, 24);
@@ -404,7 +392,7 @@ TEST(Conversions, TouchNoHeap) {
   formatInteger(-1234567, 9, text);
   const bool parsedInteger = parseIntegerText("$7FFF", integer);
   const bool grammar = isDecimalRealText(kLongText);
-  EXPECT_EQ(heapAllocations, before);
+  EXPECT_EQ(heapAllocations(), before);
   EXPECT_EQ(tiny.count, 24);
   EXPECT_EQ(huge.pointPosition, 351);  // (2^64 - 1) * 2^1100 has 351 digits
   EXPECT_EQ(fromLong.kind, NearestBinary::Kind::finite);
