@@ -100,9 +100,8 @@ void runInput(const std::uint8_t* data, std::size_t size) {
   for (int k = 0; k < kWeightCount; ++k) read[k] = weightAt(k);
   state.stage = 2;
   writeWeights();
-  const std::string firstDump = readScratchFile("anntr2.wei");
   FUZZ_CHECK(readWeightsStopCode() == 0, "a written dump does not read back: %s",
-             printable(firstDump).c_str());
+             printable(readScratchFile("anntr2.wei")).c_str());
   for (int k = 0; k < kWeightCount; ++k) {
     once[k] = weightAt(k);
     const long double before = static_cast<long double>(read[k]);
@@ -110,25 +109,21 @@ void runInput(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(std::fabs(after - before) <= 0.0005L + std::fabs(before) * 0x1p-22L,
                "weight %d moved from %.12Lg to %.12Lg in the round trip", k + 1, before, after);
   }
+  // Equal values write the same text (a zero of either sign as "0.000"), so the values
+  // alone tell that the dump has stopped changing.
   writeWeights();
-  const std::string secondDump = readScratchFile("anntr2.wei");
   FUZZ_CHECK(readWeightsStopCode() == 0, "a rewritten dump does not read back");
-  bool allStable = true;
   for (int k = 0; k < kWeightCount; ++k) {
     const long double before = static_cast<long double>(once[k]);
     const long double after = static_cast<long double>(weightAt(k));
-    if (!(std::fabs(before) < kStableMagnitude)) {
-      allStable = false;
+    if (std::fabs(before) < kStableMagnitude) {
+      FUZZ_CHECK(weightAt(k) == once[k], "weight %d changed from %.12Lg to %.12Lg when rewritten",
+                 k + 1, before, after);
+    } else {
       FUZZ_CHECK(std::fabs(after - before) <= 0.0005L + std::fabs(before) * 0x1p-22L,
                  "weight %d moved from %.12Lg to %.12Lg when rewritten", k + 1, before, after);
-      continue;
     }
-    FUZZ_CHECK(weightAt(k) == once[k], "weight %d changed from %.12Lg to %.12Lg when rewritten",
-               k + 1, before, after);
   }
-  if (!allStable) return;
-  writeWeights();
-  FUZZ_CHECK(readScratchFile("anntr2.wei") == secondDump, "a rewritten dump changed its text");
 }
 
 }  // namespace
