@@ -6,6 +6,8 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= letters
 DEMO       ?= demo
+# Milliseconds of pause per network step in the window, so that a Run can be watched.
+DELAY      ?= 5
 CMAKE_ARGS ?=
 
 # Debian packages the build and the tests need.
@@ -38,7 +40,7 @@ run: build
 	@set -e; args=$$(cat examples/$(EXAMPLE)/ARGS 2>/dev/null || true); \
 	if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "Starting zorvane $$args in $(DEMO)/"; \
-	  cd $(DEMO) && ../$(BUILD)/zorvane $$args; \
+	  cd $(DEMO) && ../$(BUILD)/zorvane --delay $(DELAY) $$args; \
 	else \
 	  echo "No display found: running the example headless as a batch."; \
 	  cd $(DEMO) && ../$(BUILD)/zorvane --batch --screenshots screenshots $$args; \
