@@ -69,5 +69,7 @@ void harnessFault(const char* format, ...) {
   std::vfprintf(stderr, format, arguments);
   va_end(arguments);
   std::fputc('\n', stderr);
+  // The fuzzer ends the process without running the exit handlers.
+  removeScratchDirectory();
   std::abort();
 }

@@ -23,8 +23,8 @@ void writeInputFile(const char* name, const std::uint8_t* data, std::size_t size
 // A whole file of the scratch directory.
 std::string readScratchFile(const char* name);
 
-// A broken invariant: the report on standard error, then abort (the fuzzer keeps the
-// input as a crash).
+// A broken invariant: the report on standard error, the scratch directory removed, then
+// abort (the fuzzer keeps the input as a crash).
 [[noreturn]] void harnessFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #define FUZZ_CHECK(condition, ...) \
