@@ -16,7 +16,7 @@
 #include "platform/graphics.h"
 #include "screens/bars_and_meters.h"
 #include "screens/command_screens.h"
-#include "screens/start_up.h"
+#include "screens/key_wait.h"
 #include "screens/training_screen.h"
 
 namespace {

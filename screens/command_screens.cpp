@@ -4,7 +4,7 @@
 
 #include "core/network_state.h"
 #include "platform/graphics.h"
-#include "screens/start_up.h"
+#include "screens/key_wait.h"
 
 namespace {
 

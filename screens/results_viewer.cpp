@@ -7,7 +7,7 @@
 #include "platform/graphics.h"
 #include "platform/text_file.h"
 #include "screens/command_screens.h"
-#include "screens/start_up.h"
+#include "screens/key_wait.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "screen_test_support.h"
-#include "screens/start_up.h"
+#include "app/start_up.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/graphics.h"
 #include "screen_test_support.h"
 #include "screens/command_screens.h"
-#include "screens/start_up.h"
+#include "app/start_up.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screens/start_up.h"
+#include "app/start_up.h"
 
 #include "core/network_state.h"
 #include "pipeline/run_training.h"
@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "screens/command_screens.h"
+#include "screens/key_wait.h"
 #include "screens/parameter_editor.h"
 #include "screens/results_viewer.h"
 
@@ -39,14 +40,7 @@ void refuseResults() {
   waitForKey();
 }
 
-[[noreturn]] void stopAfterGraphicsError() { stopProgram(1); }
-
 }  // namespace
-
-void ringBell() {
-  writeText('\a');
-  writeLineEnd();
-}
 
 void setStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
   startUpSettings = settings;
@@ -167,42 +161,6 @@ void commandLoop() {
     if (state.lastKey != kKeyEscape) drawCommandScreen();
     state.menuItem = 1;
   } while (state.lastKey != kKeyEscape);
-}
-
-void waitForKey() {
-  while (!keyPressed()) {
-  }
-  // Any other key is dropped; lastKey keeps what the menu read.
-  if (readKey() == kKeyEscape) endAtKeyWait();
-}
-
-void endAtKeyWait() {
-  closegraph();
-  writeText("All done.");
-  writeLineEnd();
-  stopProgram(1);
-}
-
-void checkGraphics(std::int16_t result) {
-  if (result == grOk) return;
-  writeText("Graphics error: ");
-  writeText(grapherrormsg(result));
-  writeLineEnd();
-  // The library's message is the standard text; the window system's reason and what to
-  // do about it follow.
-  const char* detail = graphicsFailureDetail();
-  if (detail != nullptr && detail[0] != '\0') {
-    writeText("No window could be opened (");
-    writeText(detail);
-    writeText("); run with --headless to use Zorvane without a display.");
-    writeLineEnd();
-  }
-  // The key that ends this wait may be the end of the key input itself.
-  setEndOfInputHandler(stopAfterGraphicsError);
-  while (!keyPressed()) {
-  }
-  readKey();
-  stopProgram(1);
 }
 
 void endProgram() {

@@ -1,5 +1,5 @@
-// The program's entry and outermost control: start-up, the command loop with its menu,
-// and the two conventions of every screen, the key wait and the graphics check.
+// The program's entry and outermost control: start-up and the command loop with its
+// menu. The top layer: it drives the Run and the screens.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,6 @@ int programEntry();
 void startUp();
 void commandLoop();
 void menuSelect();
-void waitForKey();
-void checkGraphics(std::int16_t result);
-// The bell: character 7 and a line end written to the console.
-void ringBell();
-// Escape at a key wait: closegraph, "All done.", exit code 1.
-[[noreturn]] void endAtKeyWait();
 
 // The --set NAME=VALUE pairs of the command line (already checked), applied by startUp
 // right after the defaults.

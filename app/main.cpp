@@ -3,14 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "app/start_up.h"
 #include "core/real.h"
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "screens/bars_and_meters.h"
+#include "screens/key_wait.h"
 #include "screens/parameter_editor.h"
-#include "screens/start_up.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Start-up, the menu and the command loop, and the ways the program ends, driven by a key
 // script; the ways out run in a child process (death tests).
-#include "screens/start_up.h"
+#include "app/start_up.h"
+#include "screens/key_wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "screen_test_support.h"
+#include "screens/screen_test_support.h"
 #include "screens/command_screens.h"
 
 using namespace std::string_literals;
