@@ -16,8 +16,10 @@
 namespace {
 
 #if ZORVANE_REAL48
+constexpr const char* kProgramName = "zorvane48";
 constexpr const char* kVersion = "zorvane48 1.0.0 (48-bit reals)";
 #else
+constexpr const char* kProgramName = "zorvane";
 constexpr const char* kVersion = "zorvane 1.0.0 (single-precision reals)";
 #endif
 
@@ -48,7 +50,9 @@ void installDisplay(const CommandLine& cli) {
   } else if (cli.headless) {
     chosen = makeHeadlessBackend();
   } else {
-    chosen = makeWindowBackend(cli.window);
+    BackendOptions options = cli.window;
+    options.programName = kProgramName;
+    chosen = makeWindowBackend(options);
   }
   std::string error;
   if (!chosen->open(error)) {

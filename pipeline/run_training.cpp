@@ -14,6 +14,7 @@
 #include "pipeline/trace_files.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/run_progress.h"
 #include "screens/bars_and_meters.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
@@ -27,6 +28,13 @@ constexpr int kHorizontal = 0;
 
 // 16 bits, wrapping as the field does.
 void nextPatternNo() { state.patternNo = static_cast<std::int16_t>(state.patternNo + 1); }
+
+// For the window title and the batch progress line.
+void reportPattern(RunPass pass) {
+  const bool network2 = pass == RunPass::kNetwork2;
+  reportRunProgress({pass, state.patternNo, state.patternCount, network2 ? state.epoch : 0,
+                     network2 ? state.net2Epochs : 0});
+}
 
 // The passes test for their end only after a pattern, so they could never meet a count
 // below 1 by counting up. Such a count is refused as Results refuses an untrained network,
@@ -42,8 +50,9 @@ bool refuseTooFewPatterns() {
 
 // The start of every pattern of the Network 1 pass and of the test pass: the next pattern
 // read and shown, a wait before the first, and Network 1 run on it from the start weights.
-void presentNextPatternToNetwork1(TextFile& trace) {
+void presentNextPatternToNetwork1(TextFile& trace, RunPass pass) {
   nextPatternNo();
+  reportPattern(pass);
   ringBell();
   writePatternHeader(trace);
   state.patternColour = state.patternNo;
@@ -63,7 +72,7 @@ void runNetwork1Pass() {
   // Drawn in the colour the previous status left in force.
   showStatus("Preprocessing input patterns --- Network 1");
   do {
-    presentNextPatternToNetwork1(textFile3);
+    presentNextPatternToNetwork1(textFile3, RunPass::kNetwork1);
     writeWeights();
     writeFiringReport(textFile3, textFile4);
     clearGrids();
@@ -77,6 +86,7 @@ void runNetwork2Epoch() {
   openNetwork2Files();
   do {
     nextPatternNo();
+    reportPattern(RunPass::kNetwork2);
     if (lastEpoch) writePatternHeader(textFile3);
     state.patternColour = state.patternNo;
     state.sumFirings = 0;
@@ -116,6 +126,7 @@ void runTraining() {
   runNetwork1Pass();
   runNetwork2Epochs();
   recallTestSet();
+  reportRunProgress({});
 }
 
 void beginPattern() {
@@ -180,7 +191,7 @@ void recallTestSet() {
   setcolor(kYellow);
   showStatus("Respons of the network for test patterns");
   do {
-    presentNextPatternToNetwork1(textFile2);
+    presentNextPatternToNetwork1(textFile2, RunPass::kTest);
     writeFiringReport(textFile2, textFile3);
     // Network 1 has overwritten the shared matrix: Network 2 answers with its weights as
     // the dump holds them, rounded to three decimals.

@@ -30,6 +30,7 @@ struct BackendOptions {
   bool fullscreen = false;
   bool mute = false;
   int delay = 0;  // milliseconds of pause after every step the networks show (--delay)
+  const char* programName = "zorvane";  // the start of the window title
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();
@@ -45,7 +46,14 @@ bool batchMode();
 // --delay: the networks' display pauses this long after each cycle of Network 1 and each
 // step of Network 2, so that a Run can be watched; 0 runs at full speed.
 void setAnimationDelay(int milliseconds);
-// Shows the step just drawn and pauses (nothing when the delay is 0).
+int animationDelay();
+// The next delay of the window's speed keys, slower (+1) or faster (-1), from 0 to 1000.
+int nextAnimationDelay(int milliseconds, int direction);
+// Paused, the display stops after the step just drawn until it is resumed or stepped.
+void setAnimationPaused(bool paused);
+bool animationPaused();
+void stepAnimation();  // while paused: one more step
+// Shows the step just drawn and pauses (nothing when the delay is 0 and not paused).
 void animationStep();
 
 // The backend in use, installed once at start.

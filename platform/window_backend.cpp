@@ -3,13 +3,18 @@
 // characters readKey returns. The only file of the program that includes SDL.
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/run_progress.h"
 #include "platform/surface.h"
 
 namespace {
@@ -134,7 +139,7 @@ class WindowBackend final : public Backend {
     // Resizable: a larger window shows a larger whole factor, on black.
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Zorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(options_.programName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale, kScreenHeight * scale, flags);
     if (window_ == nullptr) return fail(error);
 
@@ -153,9 +158,10 @@ class WindowBackend final : public Backend {
     if (texture_ == nullptr) return fail(error);
 
     SDL_StartTextInput();
-    if (!options_.mute) openAudio();
+    if (!options_.mute) openAudioQuietly();
 
     keys_.clear();
+    title_[0] = '\0';
     closeRequested_ = closeSeen_ = false;
     shownWidth_ = shownHeight_ = 0;
     activeWindow = this;
@@ -210,6 +216,7 @@ class WindowBackend final : public Backend {
   void present() override {
     if (renderer_ == nullptr) return;
     lastPresent_ = SDL_GetTicks64();
+    showTitle();
     int renderedWidth = 0;
     int renderedHeight = 0;
     renderVisibleScreen(frame_, renderedWidth, renderedHeight);
@@ -239,10 +246,24 @@ class WindowBackend final : public Backend {
   // at most once per display frame.
   void tick() override {
     if (renderer_ == nullptr || closeSeen_) return;
-    if (SDL_GetTicks64() - lastPresent_ < kFrameMilliseconds) return;
+    if (SDL_GetTicks64() - lastPump_ < kFrameMilliseconds) return;
     pumpEvents();
     endIfClosed();
-    present();
+    if (SDL_GetTicks64() - lastPresent_ >= kFrameMilliseconds) present();
+  }
+
+  // Sleeps in the event wait, so that a paused or slowed program takes keys and redraws
+  // its window at once and uses no CPU to speak of.
+  void pause(int milliseconds) override {
+    const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(milliseconds);
+    for (;;) {
+      if (renderer_ == nullptr) return;
+      poll();
+      const Uint64 now = SDL_GetTicks64();
+      if (now >= end) return;
+      const Uint64 left = end - now;
+      sleepForEvent(static_cast<int>(left < kFrameMilliseconds ? left : kFrameMilliseconds));
+    }
   }
 
   void bell() override {
@@ -274,6 +295,23 @@ class WindowBackend final : public Backend {
     const int byHeight = bounds.h / kScreenHeight;
     const int scale = byWidth < byHeight ? byWidth : byHeight;
     return scale < 1 ? 1 : scale;
+  }
+
+  // A machine without sound hardware makes the sound system's libraries write their
+  // complaints to standard error while the device is looked for; they say nothing the
+  // user can act on, since the bell is then simply silent. Standard error is set aside
+  // for that moment only.
+  void openAudioQuietly() {
+    std::fflush(stderr);
+    const int kept = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) ::close(nowhere);
+    openAudio();
+    if (kept >= 0) {
+      ::dup2(kept, STDERR_FILENO);
+      ::close(kept);
+    }
   }
 
   // Without a sound device the program goes on silently.
@@ -316,6 +354,7 @@ class WindowBackend final : public Backend {
   }
 
   void pumpEvents() {
+    lastPump_ = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handleEvent(event);
   }
@@ -350,7 +389,7 @@ class WindowBackend final : public Backend {
         queueText(event.text.text);
         break;
       case SDL_KEYDOWN:
-        queueKey(event.key.keysym);
+        if (!viewerKey(event.key.keysym)) queueKey(event.key.keysym);
         break;
       default:
         break;
@@ -387,6 +426,88 @@ class WindowBackend final : public Backend {
       const unsigned char code = static_cast<unsigned char>(keysym.sym - SDLK_a + 1);
       keys_.push(&code, 1);
     }
+  }
+
+  // The keys of the one who watches, which the program never sees: F5 pauses and
+  // resumes, F6 steps while paused, F7 and F8 slow down and speed up, F9 runs at full
+  // speed, F11 and Alt+Return toggle the full screen, F12 saves a picture.
+  bool viewerKey(const SDL_Keysym& keysym) {
+    const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    switch (keysym.sym) {
+      case SDLK_F5:
+        setAnimationPaused(!animationPaused());
+        break;
+      case SDLK_F6:
+        stepAnimation();
+        break;
+      case SDLK_F7:
+        setAnimationDelay(nextAnimationDelay(animationDelay(), +1));
+        break;
+      case SDLK_F8:
+        setAnimationDelay(nextAnimationDelay(animationDelay(), -1));
+        break;
+      case SDLK_F9:
+        setAnimationDelay(0);
+        break;
+      case SDLK_F11:
+        toggleFullscreen();
+        break;
+      case SDLK_F12:
+        saveScreenshot();
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        if (!alt) return false;
+        toggleFullscreen();
+        break;
+      default:
+        return false;
+    }
+    showTitle();
+    return true;
+  }
+
+  void toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
+  }
+
+  // The next free zorvane-NNNN.png of the working folder, from the colour numbers.
+  void saveScreenshot() {
+    int width = 0;
+    int height = 0;
+    renderVisibleScreen(frame_, width, height);
+    char name[32];
+    for (int n = 1; n <= 9999; ++n) {
+      std::snprintf(name, sizeof name, "zorvane-%04d.png", n);
+      // Created here, so that no other picture can take the name meanwhile.
+      const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) continue;
+      ::close(fd);
+      if (!writeIndexedPng(name, frame_, width, height)) ::unlink(name);
+      return;
+    }
+  }
+
+  // "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused", set only when it changes.
+  void showTitle() {
+    char progress[80];
+    describeRunProgress(runProgress(), progress, sizeof progress);
+    char title[sizeof title_];
+    const int delay = animationDelay();
+    char speed[24];
+    if (delay > 0) {
+      std::snprintf(speed, sizeof speed, "%d ms", delay);
+    } else {
+      std::snprintf(speed, sizeof speed, "full speed");
+    }
+    std::snprintf(title, sizeof title, "%s%s%s - %s%s", options_.programName,
+                  progress[0] != '\0' ? " - " : "", progress, speed,
+                  animationPaused() ? " - paused" : "");
+    if (std::strcmp(title, title_) == 0) return;
+    std::memcpy(title_, title, sizeof title_);
+    SDL_SetWindowTitle(window_, title_);
   }
 
   bool upload(int width, int height) {
@@ -428,6 +549,8 @@ class WindowBackend final : public Backend {
   bool closeSeen_ = false;       // ... and the program was told
 
   Uint64 lastPresent_ = 0;
+  Uint64 lastPump_ = 0;
+  char title_[160] = {};
   bool redraw_ = false;  // the window lost its picture: show the texture again
   // The picture being made and the one the texture holds, as colour numbers.
   unsigned char frame_[kScreenWidth * kScreenHeight] = {};

@@ -173,13 +173,13 @@ start_window_run() {  # DIR OPTIONS...
   program_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name '^zorvane( - |$)' 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     kill -0 "$program_pid" 2>/dev/null ||
       fail "the program ended before its window appeared: $(tail -n 3 "$dir/stderr")"
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window named Zorvane appeared within 10 s"
+  [ -n "$window" ] || fail "no window named zorvane appeared within 10 s"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   window_x=$X
   window_y=$Y
