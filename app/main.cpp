@@ -6,6 +6,7 @@
 #include "app/start_up.h"
 #include "core/real.h"
 #include "platform/backend.h"
+#include "platform/batch_report.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -46,6 +47,7 @@ void installDisplay(const CommandLine& cli) {
   std::unique_ptr<Backend> chosen;
   if (cli.batch) {
     setBatchMode(true);
+    startBatchReport(kProgramName);
     chosen = makeBatchBackend();
   } else if (cli.headless) {
     chosen = makeHeadlessBackend();

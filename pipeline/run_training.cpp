@@ -123,6 +123,7 @@ void runNetwork2Epochs() {
 
 void runTraining() {
   if (refuseTooFewPatterns()) return;
+  reportRunProgress({RunPass::kNetwork1, 0, state.patternCount, 0, 0});
   runNetwork1Pass();
   runNetwork2Epochs();
   recallTestSet();

@@ -26,6 +26,10 @@ void describeRunProgress(const RunProgress& progress, char* text, int size) {
     case RunPass::kNone:
       break;
     case RunPass::kNetwork1:
+      if (progress.pattern == 0) {
+        std::snprintf(text, n, "Network 1, opening the files");
+        break;
+      }
       std::snprintf(text, n, "Network 1, pattern %d of %d", progress.pattern,
                     progress.patternCount);
       break;

@@ -97,6 +97,25 @@ void TextFile::reset(const char* name) {
   eof_ = false;
 }
 
+namespace {
+
+constexpr int kMaxWrittenFiles = 16;
+char writtenNames[kMaxWrittenFiles][64];
+int writtenCount = 0;
+
+void noteWritten(const char* name) {
+  for (int i = 0; i < writtenCount; ++i) {
+    if (std::strcmp(writtenNames[i], name) == 0) return;
+  }
+  if (writtenCount == kMaxWrittenFiles) return;
+  std::snprintf(writtenNames[writtenCount++], sizeof writtenNames[0], "%s", name);
+}
+
+}  // namespace
+
+int writtenFileCount() { return writtenCount; }
+const char* writtenFileName(int index) { return writtenNames[index]; }
+
 void TextFile::rewrite(const char* name) {
   if (isOpen()) close();
   std::snprintf(name_, sizeof name_, "%s", name);
@@ -110,6 +129,7 @@ void TextFile::rewrite(const char* name) {
   writing_ = true;
   start_ = end_ = 0;
   eof_ = false;
+  noteWritten(name_);
 }
 
 void TextFile::close() {

@@ -61,3 +61,8 @@ extern TextFile textFile1, textFile2, textFile3, textFile4, textFile5, textFile6
 
 // Flushes and closes every open text file (part of every way out).
 void closeAllTextFiles();
+
+// The files opened for writing since the start, each name once, in the order of their
+// first opening (the first 16), for the report at the end of a batch run.
+int writtenFileCount();
+const char* writtenFileName(int index);

@@ -173,7 +173,7 @@ start_window_run() {  # DIR OPTIONS...
   program_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^zorvane( - |$)' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name '^zorvane(48)? - ' 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     kill -0 "$program_pid" 2>/dev/null ||
       fail "the program ended before its window appeared: $(tail -n 3 "$dir/stderr")"

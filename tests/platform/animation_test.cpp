@@ -36,6 +36,60 @@ TEST(AnimationTest, AStepIsShownAndPausedOnlyWithADelay) {
   setAnimationDelay(0);
 }
 
+TEST(AnimationTest, SpeedKeysStepThroughTheDelaysFromZeroTo1000) {
+  struct Case {
+    int delay, direction, expected;
+  };
+  const Case cases[] = {
+      {0, +1, 1},     {1, +1, 2},     {5, +1, 10},  {7, +1, 10},  // a --delay between steps
+      {500, +1, 1000}, {1000, +1, 1000}, {0, -1, 0}, {1, -1, 0},  {7, -1, 5},
+      {10, -1, 5},    {1000, -1, 500},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nextAnimationDelay(c.delay, c.direction), c.expected)
+        << c.delay << " ms, direction " << c.direction;
+  }
+}
+
+// While paused the step waits; a step key lets exactly one step through, resuming lets
+// all of them through. The backend's pause stands for the window's event wait, where
+// the keys arrive.
+TEST(AnimationTest, APausedStepWaitsForTheStepOrResumeKey) {
+  struct Watcher : RecordingBackend {
+    using RecordingBackend::RecordingBackend;
+    int pausesBeforeKey = 0;
+    void (*key)() = nullptr;
+    void pause(int milliseconds) override {
+      RecordingBackend::pause(milliseconds);
+      if (--pausesBeforeKey == 0) key();
+    }
+  };
+  std::vector<std::string> calls;
+  auto owned = std::make_unique<Watcher>(&calls);
+  Watcher& watcher = *owned;
+  installBackend(std::move(owned));
+  setAnimationDelay(0);
+  setAnimationPaused(true);
+
+  watcher.pausesBeforeKey = 3;
+  watcher.key = stepAnimation;
+  animationStep();
+  EXPECT_EQ(calls, (std::vector<std::string>{"present", "pause 20", "pause 20", "pause 20"}));
+  EXPECT_TRUE(animationPaused());  // one step, then paused again
+
+  calls.clear();
+  watcher.pausesBeforeKey = 2;
+  watcher.key = [] { setAnimationPaused(false); };
+  animationStep();
+  EXPECT_EQ(calls, (std::vector<std::string>{"present", "pause 20", "pause 20"}));
+  EXPECT_FALSE(animationPaused());
+
+  calls.clear();
+  stepAnimation();  // a step key while running changes nothing
+  animationStep();
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST(AnimationTest, TheDefaultPauseWaitsAboutAsLongAsAsked) {
   struct Idle : RecordingBackend {
     using RecordingBackend::RecordingBackend;

@@ -1,0 +1,52 @@
+// Where the Run is, as the window title and the batch progress line tell it.
+#include "platform/run_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(RunProgressTest, DescribesEveryPass) {
+  struct Case {
+    RunProgress progress;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{RunPass::kNetwork1, 0, 8, 0, 0}, "Network 1, opening the files"},
+      {{RunPass::kNetwork1, 3, 8, 0, 0}, "Network 1, pattern 3 of 8"},
+      {{RunPass::kNetwork2, 8, 8, 2, 5}, "Network 2, epoch 2 of 5, pattern 8 of 8"},
+      {{RunPass::kTest, 32767, 32767, 0, 0}, "test, pattern 32767 of 32767"},
+  };
+  for (const Case& c : cases) {
+    char text[80];
+    describeRunProgress(c.progress, text, sizeof text);
+    EXPECT_EQ(std::string(text), c.expected);
+  }
+}
+
+TEST(RunProgressTest, AShortBufferKeepsTheStartAndItsEnd) {
+  char text[12];
+  describeRunProgress({RunPass::kNetwork2, 1, 8, 1, 5}, text, sizeof text);
+  EXPECT_EQ(std::string(text), "Network 2, ");
+}
+
+TEST(RunProgressTest, TheListenerHearsEveryReportAndReadsIt) {
+  static int heard;
+  static int lastPattern;
+  heard = lastPattern = 0;
+  setRunProgressListener([] {
+    ++heard;
+    lastPattern = runProgress().pattern;
+  });
+  reportRunProgress({RunPass::kNetwork1, 1, 2, 0, 0});
+  reportRunProgress({RunPass::kNetwork1, 2, 2, 0, 0});
+  setRunProgressListener(nullptr);
+  reportRunProgress({});
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(lastPattern, 2);
+  EXPECT_EQ(runProgress().pass, RunPass::kNone);
+}
+
+}  // namespace
