@@ -145,6 +145,7 @@ runSuite() {
       done
     fi
     checkOutputs "$caseDir" "$name"
+    batchEndLine
     local rules
     # shellcheck disable=SC2086
     if ! rules=$(python3 "$here/check_run_files.py" "$caseDir" "$count" $extra); then
@@ -165,6 +166,33 @@ runSuite() {
   done <<<"$runCases"
 }
 
+# The line at the end of a batch Run: every file it names is there, in the folder named.
+batchEndLine() {
+  local line files file
+  line=$(grep -a "^$programName: the Run wrote .* in $(cd "$caseDir" && pwd -P)\$" \
+    "$caseDir/console.txt")
+  [ -n "$line" ] || { fail "no line naming the files the batch Run wrote"; return; }
+  files=$(sed -e "s/^$programName: the Run wrote //" -e 's/ in .*//' -e 's/,//g' <<<"$line")
+  [ "$(wc -w <<<"$files")" -ge 7 ] || fail "the batch Run names only: $files"
+  for file in $files; do
+    [ -s "$caseDir/$file" ] || fail "the batch Run names $file, which is not there"
+  done
+}
+
+# On a terminal a batch Run rewrites one progress line, which ends before the last line.
+progressOnTerminal() {
+  startCase letters-terminal letters
+  (cd "$caseDir" && script -qec "'$program' --batch --set patternCount=8 >/dev/null" \
+    /dev/null >terminal.txt </dev/null)
+  grep -aq $'\r'"$programName: Network 1, " "$caseDir/terminal.txt" ||
+    fail "no progress line of Network 1 on the terminal"
+  grep -aq $'\r'"$programName: test, pattern [1-8] of 8, [0-9.]* s"$'\033' "$caseDir/terminal.txt" ||
+    fail "no progress line of the test pass on the terminal: $(tr '\r' '\n' <"$caseDir/terminal.txt" | tail -n 3)"
+  grep -aq "^$programName: the Run wrote " "$caseDir/terminal.txt" ||
+    fail "the line of the files written does not start a line of its own"
+  endCase
+}
+
 # --- errors ---------------------------------------------------------------------------
 
 header='Pattern number:    1\r\n'
@@ -176,6 +204,7 @@ errorSuite() {
   rm "$caseDir/anninn1.dat"
   run "$caseDir" 2 "" --batch
   consoleHas "Runtime error 2 at"
+  consoleHas "$programName: the Run stopped and had written no files in"
   onlyInputFilesLeft
   endCase
 
@@ -275,7 +304,10 @@ refusalSuite() {
 }
 
 case $suite in
-  runs) runSuite ;;
+  runs)
+    runSuite
+    progressOnTerminal
+    ;;
   errors) errorSuite ;;
   refusal) refusalSuite ;;
   *)
