@@ -9,7 +9,9 @@
 #include "platform/batch_report.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/gif_recording.h"
 #include "platform/graphics.h"
+#include "platform/key_recording.h"
 #include "screens/bars_and_meters.h"
 #include "screens/key_wait.h"
 #include "screens/parameter_editor.h"
@@ -67,6 +69,26 @@ void installDisplay(const CommandLine& cli) {
   registerCleanUp(closeBackend);
 }
 
+// --record and --gif: their files are created before anything is shown, so that a name
+// that cannot be written stops the program at once.
+bool startKeepingTheSession(const CommandLine& cli) {
+  std::string error;
+  if (!cli.recordFile.empty() && !startKeyRecording(cli.recordFile, error)) {
+    std::fprintf(stderr, "%s: cannot write the recording %s (%s)\n", kProgramName,
+                 cli.recordFile.c_str(), error.c_str());
+    return false;
+  }
+  if (!cli.gifFile.empty()) {
+    if (!startGifRecording(cli.gifFile, !cli.headless, cli.gifEvery, error)) {
+      std::fprintf(stderr, "%s: cannot write the animated picture %s (%s)\n", kProgramName,
+                   cli.gifFile.c_str(), error.c_str());
+      return false;
+    }
+    registerCleanUp(finishGifRecording);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +115,7 @@ int main(int argc, char** argv) {
   setStartUpSettings(cli.settings);
   setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());
 
+  if (!startKeepingTheSession(cli)) return 2;
   installDisplay(cli);
   if (!cli.screenshotDirectory.empty()) setScreenshotDirectory(cli.screenshotDirectory);
 

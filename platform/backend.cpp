@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/gif_recording.h"
+
 namespace {
 
 std::unique_ptr<Backend>& installedBackend() {
@@ -68,6 +70,7 @@ bool animationPaused() { return paused; }
 void stepAnimation() { stepWanted = paused; }
 
 void animationStep() {
+  gifAnimationStep();
   if (paused) {
     backend().present();
     while (paused && !stepWanted) backend().pause(kPausedPollMilliseconds);

@@ -27,6 +27,7 @@ Option splitOption(std::string_view text) {
 }
 
 constexpr int kLargestDelay = 1000;
+constexpr int kLargestGifEvery = 32767;
 
 bool parseScale(std::string_view text, int& scale) {
   if (text.empty() || text.size() > 2) return false;
@@ -40,16 +41,21 @@ bool parseScale(std::string_view text, int& scale) {
   return true;
 }
 
-bool parseDelay(std::string_view text, int& delay) {
-  if (text.empty() || text.size() > 4) return false;
+// A whole number from `least` to `most`, digits only.
+bool parseWhole(std::string_view text, int least, int most, int& out) {
+  if (text.empty() || text.size() > 5) return false;
   int value = 0;
   for (const char digit : text) {
     if (digit < '0' || digit > '9') return false;
     value = value * 10 + (digit - '0');
   }
-  if (value > kLargestDelay) return false;
-  delay = value;
+  if (value < least || value > most) return false;
+  out = value;
   return true;
+}
+
+bool parseDelay(std::string_view text, int& delay) {
+  return text.size() <= 4 && parseWhole(text, 0, kLargestDelay, delay);
 }
 
 std::string quoted(std::string_view text) {
@@ -124,6 +130,19 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         error = "option '--delay' needs a whole number of milliseconds from 0 to 1000";
         return false;
       }
+    } else if (option.name == "--record" || option.name == "--gif") {
+      std::string_view file;
+      if (!takeValue(file) || file.empty()) {
+        error = "option " + quoted(option.name) + " needs a file name";
+        return false;
+      }
+      (option.name == "--record" ? out.recordFile : out.gifFile) = std::string(file);
+    } else if (option.name == "--gif-every") {
+      std::string_view every;
+      if (!takeValue(every) || !parseWhole(every, 1, kLargestGifEvery, out.gifEvery)) {
+        error = "option '--gif-every' needs a whole number of steps from 1 to 32767";
+        return false;
+      }
     } else if (option.name == "--set") {
       std::string_view setting;
       if (!takeValue(setting)) {
@@ -161,10 +180,19 @@ const char* usageText() {
          "  --mute              no sound for the bell\n"
          "  --delay MS          pause MS milliseconds after every step the networks show,\n"
          "                      to watch a Run (default 0: full speed)\n"
+         "  --record FILE       write every key the program reads to FILE, as the bytes\n"
+         "                      --headless reads: FILE as standard input replays the session\n"
+         "  --gif FILE          write an animated GIF of the session to FILE\n"
+         "  --gif-every N       headless: a GIF frame after every N steps the networks show\n"
+         "                      (besides one at every key wait)\n"
          "  --set NAME=VALUE    start with parameter NAME at VALUE (may be repeated)\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --                  end of options: the words after it go to the program as they are\n"
+         "\n"
+         "Keys of the window (the program never sees them):\n"
+         "  F5 pause and resume, F6 one step while paused, F7 slower, F8 faster,\n"
+         "  F9 full speed, F11 or Alt+Return full screen, F12 save zorvane-NNNN.png\n"
          "\n"
          "Arguments:\n"
          "  /H                  the high-resolution mode on EGA adapters\n";

@@ -15,6 +15,10 @@ struct CommandLine {
   bool batch = false;
   std::string screenshotDirectory;
   BackendOptions window;
+  // Keeping the session: --record FILE, --gif FILE, --gif-every N.
+  std::string recordFile;
+  std::string gifFile;
+  int gifEvery = 0;
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
   std::vector<char*> arguments;  // the rest, argv[0] first
 };

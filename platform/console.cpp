@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/key_recording.h"
 #include "platform/text_file.h"
 #include "platform/text_screen.h"
 
@@ -23,6 +24,7 @@ char readKey() {
   noteKeyWait();
   const int key = backend().nextKey();
   if (key < 0) endOfInput();
+  recordKey(static_cast<char>(key));
   return static_cast<char>(key);
 }
 

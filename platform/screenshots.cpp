@@ -15,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/gif_recording.h"
 #include "platform/graphics.h"
 #include "platform/text_screen.h"
 
@@ -204,7 +205,7 @@ bool writeIndexedPng(const std::string& path, const unsigned char* pixels, int w
 
 void noteKeyWait() {
   Pictures& shots = pictures();
-  if (shots.directory.empty()) return;
+  if (shots.directory.empty() && !gifRecording()) return;
   // The quick look: a program polling for a key calls this very often, and nothing was
   // drawn on the surface (or written on the text screen) since the last look.
   const bool graphics = inGraphicsMode();
@@ -223,6 +224,8 @@ void noteKeyWait() {
   // Something was drawn; a picture only if the pixels differ from the last one.
   int width = 0, height = 0;
   renderVisibleScreen(shots.current, width, height);
+  gifKeyWait(shots.current, width, height);
+  if (shots.directory.empty()) return;
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (width == shots.lastWidth && height == shots.lastHeight &&
       std::memcmp(shots.current, shots.last, bytes) == 0) {

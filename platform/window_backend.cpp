@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/gif_recording.h"
 #include "platform/run_progress.h"
 #include "platform/surface.h"
 
@@ -229,6 +230,7 @@ class WindowBackend final : public Backend {
         width == shownWidth_ && height == shownHeight_ && std::memcmp(frame_, shown_, bytes) == 0;
     if (!same) {
       if (!upload(width, height)) return;
+      gifPresented(frame_, width, height);
       std::memcpy(shown_, frame_, bytes);
       shownWidth_ = width;
       shownHeight_ = height;

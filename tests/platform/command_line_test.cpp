@@ -20,6 +20,9 @@ std::string summary(const CommandLine& line) {
   if (line.window.delay != 0) text += "delay=" + std::to_string(line.window.delay) + " ";
   if (line.window.fullscreen) text += "fullscreen ";
   if (line.window.mute) text += "mute ";
+  if (!line.recordFile.empty()) text += "record=" + line.recordFile + " ";
+  if (!line.gifFile.empty()) text += "gif=" + line.gifFile + " ";
+  if (line.gifEvery != 0) text += "gif-every=" + std::to_string(line.gifEvery) + " ";
   for (const auto& [name, value] : line.settings) text += "set:" + name + "=" + value + " ";
   text += "|";
   for (const char* argument : line.arguments) text += std::string(" ") + argument;
@@ -49,6 +52,9 @@ TEST(CommandLineTest, OptionsAreTakenOutWhereverTheyStand) {
       {{"zorvane", "--", "--help", "/H"}, "| zorvane --help /H"},
       {{"zorvane", "--mute", "--", "--", "-x"}, "mute | zorvane -- -x"},
       {{"zorvane", "-x", "-", "/H"}, "| zorvane -x - /H"},
+      {{"zorvane", "--record", "keys", "/H", "--gif=run.gif", "--gif-every", "32767"},
+       "record=keys gif=run.gif gif-every=32767 | zorvane /H"},
+      {{"zorvane", "--gif-every=1", "--record=--gif"}, "record=--gif gif-every=1 | zorvane"},
   };
   for (const GoodCase& c : cases) {
     std::vector<std::string> words = c.words;
@@ -85,6 +91,13 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
       {{"zorvane", "--delay", "5ms"}, "--delay"},
       {{"zorvane", "--screenshots"}, "--screenshots"},
       {{"zorvane", "--screenshots="}, "--screenshots"},
+      {{"zorvane", "--delay", "01000"}, "--delay"},
+      {{"zorvane", "--record"}, "--record"},
+      {{"zorvane", "--record="}, "--record"},
+      {{"zorvane", "--gif"}, "--gif"},
+      {{"zorvane", "--gif-every", "0"}, "--gif-every"},
+      {{"zorvane", "--gif-every", "32768"}, "--gif-every"},
+      {{"zorvane", "--gif-every=4x"}, "--gif-every"},
       {{"zorvane", "--set"}, "--set"},
       {{"zorvane", "--set", "novalue"}, "--set"},
       {{"zorvane", "--set", "=5"}, "--set"},
@@ -118,7 +131,8 @@ TEST(CommandLineTest, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option :
        {"--help", "--version", "--headless", "--batch", "--screenshots DIR", "--scale N", "--delay MS",
-        "--fullscreen", "--mute", "--set NAME=VALUE", "--  ", "/H"}) {
+        "--fullscreen", "--mute", "--set NAME=VALUE", "--record FILE", "--gif FILE",
+        "--gif-every N", "F5", "F6", "F7", "F8", "F9", "F11", "F12", "--  ", "/H"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
