@@ -282,9 +282,10 @@ for file in "$scratch/ref-run"/*.dat "$scratch/ref-run"/*.rap "$scratch/ref-run"
 done
 same_pictures "$run2" "$scratch/ref-run"
 
-# --- Run 3: the scale the program chooses, and the close button.
+# --- Run 3: the scale the program chooses, and the close button. The sound system as
+# the machine has it: without a sound device it must say nothing on standard error.
 run3="$scratch/window-3"
-start_window_run "$run3"
+SDL_AUDIODRIVER= start_window_run "$run3"
 [ "${window_width}x${window_height}" = 1280x960 ] ||
   fail "on a ${screen_width}x${screen_height} display the window is" \
     "${window_width}x${window_height}, not 1280x960 (scale 2)"
@@ -293,6 +294,90 @@ python3 "$here/close_window.py" "$window" || fail "the close button could not be
 wait_for_end 10
 [ "$run_rc" = 1 ] || fail "after the close button the program ended with exit code $run_rc, not 1"
 grep -qxF "All done." "$run3/stdout" || fail "after the close button \"All done.\" is missing"
+[ ! -s "$run3/stderr" ] || fail "standard error is not empty: $(head -n 3 "$run3/stderr")"
+
+# --- Run 4: the watcher's keys in a recorded session. F7 three times (5 ms a step), a
+# pause before the Run's first wait, three single steps, faster, resume, full speed; the
+# title says so. The recording replayed headless gives the same files and pictures, and
+# the GIF's frames hold the 16 colours only and end on the last picture.
+run4="$scratch/window-watched"
+mkdir -p "$run4"
+cp "$run_example"/*.dat "$run4/"
+start_window_run "$run4" --scale 1 "${run_option[@]}" --record keys --gif run.gif
+title_is() {  # PATTERN LABEL
+  local title=""
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$window" 2>/dev/null)
+    grep -qE "$1" <<<"$title" && return 0
+    sleep 0.1
+  done
+  fail "the title ($2) is '$title', not like '$1'"
+}
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
+type_keys F7 F7 F7 F5 Down Down Return space
+title_is "^$name - Network 1, pattern 1 of 8 - 5 ms - paused\$" "paused"
+before=$(cpu_ticks)
+sleep 1
+used=$(($(cpu_ticks) - before))
+[ "$used" -lt 20 ] || fail "paused, the program used $used hundredths of a second of CPU in 1 s"
+type_keys F6 F6 F6 F8
+title_is "^$name - Network 1, pattern 1 of 8 - 2 ms - paused\$" "stepped, faster"
+type_keys F5 F9
+title_is "^$name - (Network|test).* - full speed\$" "resumed at full speed"
+type_keys space space Down Down Down Return space space space Down Down Down Down Return
+wait_for_end 60
+[ "$run_rc" = 0 ] || fail "the watched session ended with exit code $run_rc, not 0"
+replay="$scratch/replay"
+mkdir -p "$replay"
+cp "$run_example"/*.dat "$replay/"
+(cd "$replay" && timeout 60 "$program" --headless --screenshots shots "${run_option[@]}" \
+  <"$run4/keys" >stdout 2>stderr) || fail "the headless replay of the recording failed"
+for file in "$run4"/*.dat "$run4"/*.rap "$run4"/*.wei; do
+  cmp -s "$file" "$replay/$(basename "$file")" ||
+    fail "the replay wrote a different $(basename "$file") from the watched session"
+done
+same_pictures "$run4" "$replay"
+mkdir -p "$scratch/frames"
+convert "$run4/run.gif" -coalesce "$scratch/frames/%04d.png" ||
+  fail "ImageMagick cannot decode the GIF"
+[ "$(identify -format '%W x %H\n' "$run4/run.gif" | sort -u)" = "640 x 480" ] ||
+  fail "the GIF is not 640 x 480"
+python3 - "$scratch/frames" <<'CHECK' || fail "the GIF's frames hold other colours"
+import subprocess, sys, pathlib
+palette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF}
+for frame in sorted(pathlib.Path(sys.argv[1]).glob("*.png")):
+    text = subprocess.run(["convert", str(frame), "-unique-colors", "-depth", "8", "txt:-"],
+                          capture_output=True, text=True, check=True).stdout
+    for line in text.splitlines()[1:]:
+        colour = int(line.split("#")[1][:6], 16)
+        if colour not in palette:
+            sys.exit(f"{frame.name}: colour #{colour:06X}")
+CHECK
+last_frame=$(ls "$scratch/frames" | sort | tail -n 1)
+last_shot=$(ls "$run4/shots" | sort | tail -n 1)
+difference=$(compare -metric AE "$scratch/frames/$last_frame" "$run4/shots/$last_shot" null: 2>&1)
+[ "$difference" = 0 ] ||
+  fail "the GIF's last frame differs from the last screenshot in $difference pixels"
+
+# --- Run 5: a Run of 64 patterns with every key typed ahead at once, many times: the Run,
+# its three waits, Results refused nothing, STOP. Each time the Run must come back to the
+# menu and STOP end it.
+ahead="$scratch/typed-ahead"
+mkdir -p "$ahead"
+for _ in $(seq 8); do cat "$run_example/anninn1.dat"; done >"$ahead/anninn1.dat"
+for _ in $(seq 8); do cat "$run_example/anntest1.dat"; done >"$ahead/anntest1.dat"
+for attempt in $(seq 10); do
+  rm -f "$ahead"/*.rap "$ahead"/an*[0-9].wei "$ahead/annhid1.dat" "$ahead"/annout*.dat \
+    "$ahead/annhid2.dat"
+  start_window_run "$ahead" --scale 1 --set patternCount=64
+  xdotool key --delay 10 Down Down Return space space space Down Down Down Down Return ||
+    fail "xdotool could not type"
+  wait_for_end 30
+  [ "$run_rc" = 0 ] ||
+    fail "typed ahead, attempt $attempt ended with exit code $run_rc, not 0 (STOP was lost)"
+  [ -s "$ahead/annout2.dat" ] || fail "typed ahead, attempt $attempt did not finish the Run"
+done
 
 passed=1
 echo "window smoke test ($name): passed"
