@@ -13,7 +13,7 @@ CMAKE_ARGS ?=
 # Debian packages the build and the tests need.
 PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev libgif-dev
 # Only the window test under a virtual display needs these.
-WINDOW_TEST_PACKAGES := xvfb xdotool imagemagick
+WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all deps deps-window deps-fuzz build run test bench fuzz sanitize clean

@@ -23,6 +23,9 @@ class Backend {
   virtual void bell() = 0;
   // Waits about `milliseconds`, still taking keys and window events.
   virtual void pause(int milliseconds);
+  // The program ends with this message: a window shows it until a key or the close
+  // button (nothing elsewhere; the terminal gets the message as always).
+  virtual void showEndMessage(const char* /*message*/) {}
 };
 
 struct BackendOptions {

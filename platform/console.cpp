@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/backend.h"
@@ -226,11 +227,15 @@ bool inEndOfInputHandler = false;
 // Each step runs once even when a step stops the program again: the second stop goes on
 // with the steps that are left. Files come first so that nothing written is lost, then
 // the clean-ups in reverse order of registration (the window closes there).
-void runCleanUp() {
+void closeFiles() {
   if (!filesClosed) {
     filesClosed = true;
     closeAllTextFiles();
   }
+}
+
+void runCleanUp() {
+  closeFiles();
   while (cleanUpCount > 0) cleanUps[--cleanUpCount]();
 }
 
@@ -300,14 +305,27 @@ void stopProgram(int exitCode) {
 }
 
 void ioErrorStop(int errorNumber, std::string_view location) {
-  runCleanUp();
-  // The window is gone by now: the report goes to the terminal whatever mode was shown.
   char number[kNumberTextSize];
   const int length = formatInteger(errorNumber, 0, number);
   const std::string_view numberText(number, static_cast<std::size_t>(length));
+  const std::string_view parts[] = {std::string_view("Runtime error "), numberText,
+                                    std::string_view(" at "), location, std::string_view(".")};
+  // What was written is safe before anyone is asked to look; a window then shows the
+  // report until it is seen, and the terminal gets it once the window is gone.
+  closeFiles();
+  static char message[4096 + 256];
+  std::size_t used = 0;
+  for (std::string_view part : parts) {
+    const std::size_t room = sizeof message - 1 - used;
+    const std::size_t taken = part.size() < room ? part.size() : room;
+    std::memcpy(message + used, part.data(), taken);
+    used += taken;
+  }
+  message[used] = '\0';
+  backend().showEndMessage(message);
+  runCleanUp();
   TextScreen& screen = textScreen();
-  for (std::string_view part : {std::string_view("Runtime error "), numberText,
-                                std::string_view(" at "), location, std::string_view(".")}) {
+  for (std::string_view part : parts) {
     for (char character : part) screen.put(character);
     std::fwrite(part.data(), 1, part.size(), stdout);
   }

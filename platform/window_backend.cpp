@@ -268,6 +268,18 @@ class WindowBackend final : public Backend {
     }
   }
 
+  // A message box over the last picture; Return, Escape or its close button ends it.
+  void showEndMessage(const char* message) override {
+    if (window_ == nullptr || closeSeen_) return;
+    present();
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+      SDL_SetWindowFullscreen(window_, 0);  // a box may not show over the full screen
+    }
+    char title[64];
+    std::snprintf(title, sizeof title, "%s has stopped", options_.programName);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, window_);
+  }
+
   void bell() override {
     if (audio_ == 0) return;
     // Bells rung faster than they sound do not pile up: one may wait behind the one

@@ -42,6 +42,8 @@ void checkGraphics(std::int16_t result) {
     writeText(detail);
     writeText("); run with --headless to use Zorvane without a display.");
     writeLineEnd();
+    writeText("Press Return to end.");
+    writeLineEnd();
   }
   // The key that ends this wait may be the end of the key input itself.
   setEndOfInputHandler(stopAfterGraphicsError);

@@ -3,7 +3,8 @@
 #
 #   window_smoke.sh PROGRAM     (PROGRAM: a built zorvane or zorvane48)
 #
-# Needs Xvfb, xdotool, ImageMagick (import, convert, compare) and python3. It
+# Needs Xvfb, xdotool, xwininfo, ImageMagick (import, convert, compare, identify) and
+# python3. It
 #  0. runs PROGRAM without any display: the graphics start must fail (exit code 1);
 #  1. runs PROGRAM headless with the same keys, for the reference pictures;
 #  2. runs it in a window at scale 1 and types the keys into the window: Make (the text
@@ -18,6 +19,13 @@
 #  4. runs it with the scale left to the program (2 on this display), checks the window
 #     size and its picture, every pixel doubled, and presses the close button: the
 #     program ends as Escape at a key wait does ("All done.", exit code 1).
+#     Its sound system is the machine's: standard error must stay empty without a device;
+#  5. runs a recorded session with the watcher's keys (pause, steps, slower, faster, full
+#     speed), checks the title and that a paused program rests, replays the recording
+#     headless (the same files and pictures) and decodes the GIF (16 colours, the last
+#     frame the last picture);
+#  6. shows a run-time error in a message box until Return, then ends as headless does;
+#  7. types every key of a 64-pattern Run ahead at once, ten times: each Run ends by STOP.
 # Exits non-zero with a message on the first failure; the scratch directory is kept then.
 set -u
 
@@ -38,7 +46,7 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import convert compare python3 timeout; do
+for tool in Xvfb xdotool xwininfo import convert compare identify python3 timeout; do
   command -v "$tool" >/dev/null 2>&1 || fail "'$tool' is not installed"
 done
 
@@ -147,6 +155,8 @@ no_display_rc=$?
   fail "without a display the program ended with exit code $no_display_rc, not 1 (124: it hung)"
 grep -q "^Graphics error: " "$scratch/no-display/stdout" ||
   fail "without a display the program did not report a graphics error"
+grep -qx "Press Return to end." "$scratch/no-display/stdout" ||
+  fail "without a display the program does not say that it waits for Return"
 
 # --- The virtual display, on a free display number that Xvfb picks itself.
 Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
@@ -359,6 +369,32 @@ last_shot=$(ls "$run4/shots" | sort | tail -n 1)
 difference=$(compare -metric AE "$scratch/frames/$last_frame" "$run4/shots/$last_shot" null: 2>&1)
 [ "$difference" = 0 ] ||
   fail "the GIF's last frame differs from the last screenshot in $difference pixels"
+
+# --- Run 6: a run-time error in the window (no training set) is shown in a message box
+# until Return; then the program ends with the exit code and report of a headless run.
+stopped="$scratch/window-error"
+mkdir -p "$stopped" "$scratch/ref-error"
+cp "$run_example/anntest1.dat" "$stopped/"
+cp "$run_example/anntest1.dat" "$scratch/ref-error/"
+headless "$scratch/ref-error" '\0P\0P\r'
+start_window_run "$stopped" --scale 1
+type_keys Down Down Return
+box=""
+for _ in $(seq 50); do
+  box=$(xwininfo -root -children | grep -F "\"$name has stopped\"")
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "no message box showed the run-time error"
+sleep 0.5
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the message was seen"
+xdotool windowfocus --sync "$(awk '{ print $1 }' <<<"$box")" && xdotool key Return ||
+  fail "Return could not be typed into the message box"
+wait_for_end 10
+[ "$run_rc" = "$(cat "$scratch/ref-error/rc")" ] ||
+  fail "after the message box the exit code is $run_rc, headless $(cat "$scratch/ref-error/rc")"
+cmp -s "$stopped/stdout" "$scratch/ref-error/stdout" ||
+  fail "after the message box the terminal text differs from the headless run's"
 
 # --- Run 5: a Run of 64 patterns with every key typed ahead at once, many times: the Run,
 # its three waits, Results refused nothing, STOP. Each time the Run must come back to the
