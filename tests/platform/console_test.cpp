@@ -268,24 +268,30 @@ TEST_F(ConsoleTest, TextReachesTheTerminalOutsideGraphics) {
       ::testing::ExitedWithCode(1), "^All done\\.\n$");
 }
 
-TEST_F(ConsoleTest, AnEndMessageThatCannotBeWrittenIsNoSuccess) {
+TEST_F(ConsoleTest, AnEndMessageThatCannotBeWrittenIsAWriteError) {
+  // STOP and Escape alike: the lost terminal copy is error 101.
+  struct End {
+    const char* message;
+    int exitCode;
+  };
+  for (const End end : {End{"Son........................................", 0}, End{"All done.", 1}}) {
+    SCOPED_TRACE(end.message);
+    EXPECT_EXIT(
+        {
+          ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
+          writeText(end.message);
+          writeLineEnd();
+          stopProgram(end.exitCode);
+        },
+        ::testing::ExitedWithCode(101), "standard output could not be written");
+  }
+  // A run-time error whose report is lost keeps its own number.
   EXPECT_EXIT(
       {
         ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
-        writeText("Son........................................");
-        writeLineEnd();
-        stopProgram(0);
+        ioErrorStop(2, "opening anninn1.dat for reading (file not found)");
       },
-      ::testing::ExitedWithCode(101), "standard output could not be written");
-  // A stop that is no success keeps its own code.
-  EXPECT_EXIT(
-      {
-        ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
-        writeText("All done.");
-        writeLineEnd();
-        stopProgram(1);
-      },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(2), "");
 }
 
 TEST_F(ConsoleTest, TerminalGetsNothingWhileGraphicsIsOpen) {
