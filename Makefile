@@ -34,13 +34,14 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts zorvane in a fresh copy of an example set (EXAMPLE=default or letters). Without
-# a display it runs the example headless as a batch and keeps its screenshots.
+# a display it runs the example headless as a batch and keeps its screenshots. Ending the
+# window by Escape or its close button (exit code 1, "All done.") is no failure of make.
 run: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO) && cp examples/$(EXAMPLE)/*.dat $(DEMO)/
 	@set -e; args=$$(cat examples/$(EXAMPLE)/ARGS 2>/dev/null || true); \
 	if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "Starting zorvane $$args in $(DEMO)/"; \
-	  cd $(DEMO) && ../$(BUILD)/zorvane --delay $(DELAY) $$args; \
+	  cd $(DEMO) && { ../$(BUILD)/zorvane --delay $(DELAY) $$args || [ $$? -eq 1 ]; }; \
 	else \
 	  echo "No display found: running the example headless as a batch."; \
 	  cd $(DEMO) && ../$(BUILD)/zorvane --batch --screenshots screenshots $$args; \
