@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/noisy_patterns.h"
 #include "app/pattern_check.h"
+#include "app/pattern_images.h"
 #include "app/start_up.h"
 #include "core/real.h"
 #include "platform/backend.h"
@@ -67,6 +69,8 @@ void installDisplay(const CommandLine& cli) {
 // file being made report run-time errors on standard error.
 int runPatternTool(const CommandLine& cli) {
   const PatternToolOptions& tool = cli.tool;
+  const std::vector<std::string> operands(cli.arguments.begin() + (cli.arguments.empty() ? 0 : 1),
+                                          cli.arguments.end());
   setStartUpParameters();
   switch (tool.tool) {
     case PatternTool::kCheck:
@@ -74,6 +78,11 @@ int runPatternTool(const CommandLine& cli) {
     case PatternTool::kNoisy:
       reportErrorsOnStandardError();
       return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed);
+    case PatternTool::kImport:
+      reportErrorsOnStandardError();
+      return runImport(operands, tool.threshold, tool.invert);
+    case PatternTool::kExport:
+      return runExport(tool.file.c_str(), operands);
     default:
       return -1;
   }
