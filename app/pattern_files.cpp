@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/network_state.h"
+#include "platform/graphics.h"
 
 Pattern patternOf(const PatternText& text) {
   Pattern pattern;
@@ -62,4 +63,24 @@ bool readablePatternFile(const char* name) {
   const bool plain = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   ::close(fd);
   return plain;
+}
+
+void drawPatternGrid(const Pattern& pattern, int left, int top, int cellSide) {
+  constexpr int kBlack = 0, kLightGrey = 7, kWhite = 15;
+  const int side = 8 * cellSide;
+  setfillstyle(1, kWhite);
+  bar(left, top, left + side, top + side);
+  setcolor(kLightGrey);
+  for (int i = 0; i <= 8; ++i) {
+    line(left + i * cellSide, top, left + i * cellSide, top + side);
+    line(left, top + i * cellSide, left + side, top + i * cellSide);
+  }
+  setfillstyle(1, kBlack);
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      if (!pattern.on[row][column]) continue;
+      const int cellLeft = left + column * cellSide + 1, cellTop = top + row * cellSide + 1;
+      bar(cellLeft, cellTop, cellLeft + cellSide - 2, cellTop + cellSide - 2);
+    }
+  }
 }

@@ -1,5 +1,5 @@
 // The patterns of a pattern file as the tools around the Run hold them, read and written
-// with the Run's own grid reader and writer.
+// with the Run's own grid reader and writer, and drawn as grids.
 #pragma once
 
 #include <array>
@@ -27,3 +27,7 @@ void writePatterns(TextFile& file, const PatternList& patterns);
 void writePatternsToStandardOutput(const PatternList& patterns);
 // True when `name` can be opened for reading as a plain file.
 bool readablePatternFile(const char* name);
+
+// A pattern as a grid through the graphics operations: white cells `cellSide` pixels apart
+// within light grey lines, the on cells black, the top left corner at (left, top).
+void drawPatternGrid(const Pattern& pattern, int left, int top, int cellSide);

@@ -11,11 +11,11 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/graphics.h"
 
 namespace {
 
-constexpr int kBlack = 0, kLightGrey = 7, kYellow = 14, kWhite = 15;
+constexpr int kBlack = 0, kYellow = 14;
 
 bool readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& reason) {
   std::ifstream in(name, std::ios::binary);
@@ -134,27 +134,12 @@ constexpr int kMargin = 6;
 constexpr int kRowsPerSurface = 6;
 
 // Pattern `number` (from 1) with its number above it, in the slot at (x, y).
-void drawNumberedGrid(Surface& surface, const Pattern& pattern, int number, int x, int y) {
+void drawNumberedGrid(const Pattern& pattern, int number, int x, int y) {
   const std::string label = std::to_string(number);
-  surface.setcolor(kYellow);
-  surface.settextjustify(1, 2);
-  surface.outtextxy(x + kSlotWidth / 2, y, label.c_str());
-  const int left = x + (kSlotWidth - 8 * kCellSide - 1) / 2, top = y + 12;
-  surface.setfillstyle(1, kWhite);
-  surface.bar(left, top, left + 8 * kCellSide, top + 8 * kCellSide);
-  surface.setcolor(kLightGrey);
-  for (int i = 0; i <= 8; ++i) {
-    surface.line(left + i * kCellSide, top, left + i * kCellSide, top + 8 * kCellSide);
-    surface.line(left, top + i * kCellSide, left + 8 * kCellSide, top + i * kCellSide);
-  }
-  surface.setfillstyle(1, kBlack);
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 8; ++column) {
-      if (!pattern.on[row][column]) continue;
-      const int cellLeft = left + column * kCellSide + 1, cellTop = top + row * kCellSide + 1;
-      surface.bar(cellLeft, cellTop, cellLeft + kCellSide - 2, cellTop + kCellSide - 2);
-    }
-  }
+  setcolor(kYellow);
+  settextjustify(1, 2);
+  outtextxy(x + kSlotWidth / 2, y, label.c_str());
+  drawPatternGrid(pattern, x + (kSlotWidth - 8 * kCellSide - 1) / 2, y + 12, kCellSide);
 }
 
 }  // namespace
@@ -166,14 +151,14 @@ SheetPicture drawPatternSheet(const PatternList& patterns) {
   sheet.height = 2 * kMargin + rows * kSlotHeight;
   sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, kBlack);
   // Drawn a surface's worth of rows at a time, each band copied below the one before.
-  static Surface surface;
+  Surface& surface = screenSurface();
   for (int firstRow = 0; firstRow < rows; firstRow += kRowsPerSurface) {
-    surface.reset();
+    setgraphmode(VGAHI);
     for (int row = firstRow; row < rows && row < firstRow + kRowsPerSurface; ++row) {
       for (int column = 0; column < kAcross; ++column) {
         const std::size_t index = static_cast<std::size_t>(row) * kAcross + column;
         if (index >= patterns.size()) break;
-        drawNumberedGrid(surface, patterns[index], static_cast<int>(index) + 1,
+        drawNumberedGrid(patterns[index], static_cast<int>(index) + 1,
                          (kScreenWidth - kAcross * kSlotWidth) / 2 + column * kSlotWidth,
                          (row - firstRow) * kSlotHeight);
       }
