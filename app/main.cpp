@@ -6,6 +6,7 @@
 
 #include "app/noisy_patterns.h"
 #include "app/pattern_check.h"
+#include "app/pattern_editor.h"
 #include "app/pattern_images.h"
 #include "app/start_up.h"
 #include "core/real.h"
@@ -133,5 +134,6 @@ int main(int argc, char** argv) {
   Single::setRangeHandler(realRangeError);
 #endif
 
+  if (cli.tool.tool == PatternTool::kEdit) runPatternEditor(cli.tool.file);
   return programEntry();
 }
