@@ -2,7 +2,7 @@
 """The tools around the Run, in the real program: --check on a table of pattern files,
 --batch's warnings, --noisy against a model of its generator, --import of PNG images made
 here against the area-and-luminance rule worked out with fractions, --export of the
-letters example against its golden picture.
+letters example against its golden picture, the editor driven by key bytes.
 
 usage: pattern_tools_e2e.py PROGRAM
 """
@@ -288,10 +288,83 @@ def export(scratch):
     check(got == 2, f"--export without a picture to write: exit {got}")
 
 
+def cells(rows):
+    return [[c == "1" for c in row] for row in rows]
+
+
+EMPTY = ["00000000"] * 8
+RIGHT, DOWN, LEFT, UP, PGUP, PGDN = b"\0M", b"\0P", b"\0K", b"\0H", b"\0I", b"\0Q"
+
+
+def with_cells(rows, *places):
+    rows = list(rows)
+    for r, c in places:
+        rows[r] = rows[r][:c] + ("0" if rows[r][c] == "1" else "1") + rows[r][c + 1:]
+    return rows
+
+
+# The editor, headless: the file before (None: none), the keys, the exit code, the
+# patterns of the file after (None: no file), a text the console must show.
+EDITOR_CASES = [
+    ("draw two and save", None, b" " + RIGHT + b" " + DOWN + b" N" + DOWN + b" " + RIGHT + b" S", 0,
+     [with_cells(EMPTY, (0, 0), (0, 1), (1, 1)), with_cells(EMPTY, (2, 1), (2, 2))], None),
+    ("unsaved asks, the end of input leaves", None, b" \x1b", 1, None, "Left without saving."),
+    ("escape at the question goes back", None, b" \x1b\x1bS", 0, [with_cells(EMPTY, (0, 0))], None),
+    ("Y at the question saves", None, b" \x1by", 0, [with_cells(EMPTY, (0, 0))], "Saved"),
+    ("N at the question leaves", TWO, b"X\x1bN", 0, [DIAGONAL, MIRROR], "Left without saving."),
+    ("nothing changed leaves at once", None, b"\x1b", 0, None, None),
+    ("delete", TWO, b"DS", 0, [MIRROR], None),
+    ("delete the only pattern clears it", grid_text(DIAGONAL), b"DS", 0, [EMPTY], None),
+    ("copy and move later", TWO, b"C>S", 0, [DIAGONAL, MIRROR, DIAGONAL], None),
+    ("move earlier at the first does nothing", TWO, b"<S", 0, [DIAGONAL, MIRROR], None),
+    ("invert, undo, clear", TWO, b"IUXS", 0, [EMPTY, MIRROR], None),
+    ("undo back to the file", TWO, b"N C I " + b"U" * 6 + b"\x1b", 0, [DIAGONAL, MIRROR], None),
+    ("right across the edge", TWO, RIGHT * 8 + b" S", 0, [DIAGONAL, with_cells(MIRROR, (0, 0))], None),
+    ("up across the edge", TWO, RIGHT * 8 + UP + b" " + UP * 9 + b"S", 0,
+     [with_cells(DIAGONAL, (7, 0)), MIRROR], None),
+    ("left and down stop at the ends", TWO, LEFT + b" " + DOWN * 20 + b" S", 0,
+     [with_cells(DIAGONAL, (0, 0)), with_cells(MIRROR, (7, 0))], None),
+    ("pages", grid_text(EMPTY) * 10, PGDN + b" " + PGUP + b" " + PGDN + PGDN + b" S", 0,
+     [with_cells(EMPTY, (0, 0))] + [EMPTY] * 7 + [with_cells(EMPTY, (0, 0))] * 2, None),
+]
+
+
+def editor(scratch):
+    for name, before, keys, code, after, console in EDITOR_CASES:
+        directory = os.path.join(scratch, "edit-" + name.replace(" ", "-").replace(",", ""))
+        os.mkdir(directory)
+        path = os.path.join(directory, "mine.dat")
+        if before is not None:
+            with open(path, "wb") as f:
+                f.write(before)
+        got, out, err = run(["--headless", "--edit-patterns", "mine.dat"], directory, keys)
+        check(got == code, f"editor, {name}: exit code {got}, expected {code}; {out!r} {err!r}")
+        if console:
+            check(console.encode() in out, f"editor, {name}: no {console!r} in {out!r}")
+        check(sorted(os.listdir(directory)) == ([] if after is None and before is None else ["mine.dat"]),
+              f"editor, {name}: the directory holds {os.listdir(directory)}")
+        if after is None:
+            continue
+        with open(path, "rb") as f:
+            saved = f.read()
+        check(read_grids(saved) == [cells(p) for p in after],
+              f"editor, {name}: the file holds\n{saved.decode(errors='replace')}")
+
+    # What the editor saved, a Run reads back as drawn.
+    directory = os.path.join(scratch, "edit-draw-two-and-save")
+    shutil.copy(os.path.join(directory, "mine.dat"), os.path.join(directory, "anninn1.dat"))
+    shutil.copy(os.path.join(directory, "mine.dat"), os.path.join(directory, "anntest1.dat"))
+    got, out, _ = run(["--check", "--set", "patternCount=2"], directory)
+    check(got == 0 and first_picture(out.decode()) == EDITOR_CASES[0][4][0],
+          f"the editor's file read back: exit {got}\n{out.decode()}")
+    got, out, _ = run(["--batch", "--set", "patternCount=2"], directory)
+    check(got == 0, f"a Run on the editor's file: exit {got}")
+
+
 def main():
     scratch = tempfile.mkdtemp()
     try:
-        for part in (check_table, batch_warnings, noisy, images, export):
+        for part in (check_table, batch_warnings, noisy, images, export, editor):
             part(scratch)
     finally:
         shutil.rmtree(scratch)
