@@ -201,6 +201,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       return false;
     }
   }
+  if (out.batch && out.tool.tool != PatternTool::kNone) {
+    error = "option '--batch' runs the program, not a pattern tool";
+    return false;
+  }
   return true;
 }
 

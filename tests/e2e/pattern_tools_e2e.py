@@ -350,6 +350,24 @@ def editor(scratch):
         check(read_grids(saved) == [cells(p) for p in after],
               f"editor, {name}: the file holds\n{saved.decode(errors='replace')}")
 
+    # The screens: a cell turned on shows black in pattern 1's grid; the question before
+    # leaving stands in light red in the status line, where the status was yellow.
+    directory = os.path.join(scratch, "edit-screens")
+    os.mkdir(directory)
+    run(["--headless", "--screenshots", "shots", "--edit-patterns", "mine.dat"], directory, b" \x1b")
+    shots = sorted(os.listdir(os.path.join(directory, "shots")))
+    check(len(shots) == 3, f"editor screens: {shots}, expected the empty grid, the cell, the question")
+    if len(shots) == 3:
+        first, toggled, asking = (png_pixels(os.path.join(directory, "shots", n))[2] for n in shots)
+        cell = [(x, y) for y in range(42, 53) for x in range(20, 31)]  # inside the cursor
+        check(all(first[y][x] == 15 for x, y in cell) and all(toggled[y][x] == 0 for x, y in cell),
+              "editor screens: the first cell of pattern 1 is not white, then black")
+        status = lambda picture: {c for row in picture[467:480] for c in row} - {0}
+        check(status(toggled) == {14} and status(asking) == {12},
+              f"editor screens: status colours {status(toggled)} then {status(asking)}")
+    got, _, err = run(["--batch", "--check"], scratch)
+    check(got == 2 and b"--batch" in err, f"--batch with a pattern tool: exit {got}, {err!r}")
+
     # What the editor saved, a Run reads back as drawn.
     directory = os.path.join(scratch, "edit-draw-two-and-save")
     shutil.copy(os.path.join(directory, "mine.dat"), os.path.join(directory, "anninn1.dat"))
