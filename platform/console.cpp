@@ -305,7 +305,14 @@ void stopProgram(int exitCode) {
   endProcess(exitCode);
 }
 
+namespace {
+std::FILE* errorReportStream = nullptr;  // null: standard output
+}  // namespace
+
+void reportErrorsOnStandardError() { errorReportStream = stderr; }
+
 void ioErrorStop(int errorNumber, std::string_view location) {
+  std::FILE* report = errorReportStream != nullptr ? errorReportStream : stdout;
   char number[kNumberTextSize];
   const int length = formatInteger(errorNumber, 0, number);
   const std::string_view numberText(number, static_cast<std::size_t>(length));
@@ -328,10 +335,10 @@ void ioErrorStop(int errorNumber, std::string_view location) {
   TextScreen& screen = textScreen();
   for (std::string_view part : parts) {
     for (char character : part) screen.put(character);
-    std::fwrite(part.data(), 1, part.size(), stdout);
+    std::fwrite(part.data(), 1, part.size(), report);
   }
   screen.lineEnd();
-  std::fputc('\n', stdout);
+  std::fputc('\n', report);
   endProcess(errorNumber);
 }
 
