@@ -24,8 +24,9 @@
 #     speed), checks the title and that a paused program rests, replays the recording
 #     headless (the same files and pictures) and decodes the GIF (16 colours, the last
 #     frame the last picture);
-#  6. shows a run-time error in a message box until Return, then ends as headless does;
-#  7. types every key of a 64-pattern Run ahead at once, ten times: each Run ends by STOP.
+#  6. types every key of a 64-pattern Run ahead at once, ten times: each Run ends by STOP;
+#  7. presses the close button in a Run that pauses 2 ms a step: it ends within a second;
+#  8. shows a run-time error in a message box until Return, then ends as headless does.
 # Exits non-zero with a message on the first failure; the scratch directory is kept then.
 set -u
 
@@ -178,16 +179,24 @@ grep -q "^Graphics error: " "$scratch/no-display/stdout" ||
 grep -qx "Press Return to end." "$scratch/no-display/stdout" ||
   fail "without a display the program does not say that it waits for Return"
 
-# --- The virtual display, on a free display number that Xvfb picks itself.
-Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-  3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
+# --- The virtual display, on a free display number away from the low ones that other
+# programs on a shared machine take (and may clear away) without asking.
+for attempt in $(seq 10); do
+  : >"$scratch/display"
+  Xvfb ":$((100 + RANDOM % 800))" -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" \
+    -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   [ -s "$scratch/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")"
-  sleep 0.1
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
 done
-[ -s "$scratch/display" ] || fail "Xvfb did not report its display within 10 s"
+[ -s "$scratch/display" ] || fail "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")"
 DISPLAY=":$(head -n 1 "$scratch/display")"
 export DISPLAY
 export SDL_VIDEODRIVER=x11
@@ -196,18 +205,29 @@ export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
 
 start_window_run() {  # DIR OPTIONS...
-  local dir=$1
+  local dir=$1 attempt
   shift
   mkdir -p "$dir"
-  (cd "$dir" && exec "$program" --screenshots shots "$@" >stdout 2>stderr) &
-  program_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^zorvane(48)? - ' 2>/dev/null | head -n 1)
+  # The virtual display has at times refused the connection of a program started just
+  # after another one ended; such a start is tried again.
+  for attempt in 1 2 3; do
+    (cd "$dir" && exec "$program" --screenshots shots "$@" >stdout 2>stderr) &
+    program_pid=$!
+    window=""
+    for _ in $(seq 100); do
+      window=$(xdotool search --onlyvisible --name '^zorvane(48)? - ' 2>/dev/null | head -n 1)
+      [ -n "$window" ] && break
+      kill -0 "$program_pid" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null ||
-      fail "the program ended before its window appeared: $(tail -n 3 "$dir/stderr")"
-    sleep 0.1
+    kill -0 "$program_pid" 2>/dev/null && break
+    wait "$program_pid"
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb has gone: $(tail -n 3 "$scratch/xvfb.log")"
+    grep -qF "(x11 not available)" "$dir/stdout" && [ "$attempt" != 3 ] ||
+      fail "the program ended before its window appeared: $(tail -n 3 "$dir/stdout" "$dir/stderr")"
+    echo "window smoke test ($name): the display refused a start; starting again" >&2
+    sleep 0.5
   done
   [ -n "$window" ] || fail "no window named zorvane appeared within 10 s"
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -394,8 +414,41 @@ difference=$(compare -metric AE "$scratch/frames/$last_frame" "$run4/shots/$last
 [ "$difference" = 0 ] ||
   fail "the GIF's last frame differs from the last screenshot in $difference pixels"
 
-# --- Run 6: a run-time error in the window (no training set) is shown in a message box
-# until Return; then the program ends with the exit code and report of a headless run.
+# --- Run 5: a Run of 64 patterns with every key typed ahead at once, many times: the Run,
+# its three waits, Results refused nothing, STOP. Each time the Run must come back to the
+# menu and STOP end it.
+ahead="$scratch/typed-ahead"
+mkdir -p "$ahead"
+for _ in $(seq 8); do cat "$run_example/anninn1.dat"; done >"$ahead/anninn1.dat"
+for _ in $(seq 8); do cat "$run_example/anntest1.dat"; done >"$ahead/anntest1.dat"
+for attempt in $(seq 10); do
+  rm -f "$ahead"/*.rap "$ahead"/an*[0-9].wei "$ahead/annhid1.dat" "$ahead"/annout*.dat \
+    "$ahead/annhid2.dat"
+  start_window_run "$ahead" --scale 1 --set patternCount=64
+  xdotool key --delay 10 Down Down Return space space space Down Down Down Down Return ||
+    fail "xdotool could not type"
+  wait_for_end 30
+  [ "$run_rc" = 0 ] ||
+    fail "typed ahead, attempt $attempt ended with exit code $run_rc, not 0 (STOP was lost)"
+  [ -s "$ahead/annout2.dat" ] || fail "typed ahead, attempt $attempt did not finish the Run"
+done
+
+# --- Run 6: the window takes its events while a Run pauses between steps for less than a
+# display frame: the close button pressed in a Run of 64 patterns at 2 ms a step ends it
+# within a second. (The events once waited for the next key wait, and a window system
+# that finds a program not answering its checks may take the keyboard away from it.)
+start_window_run "$ahead" --scale 1 --set patternCount=64 --delay 2
+type_keys Down Down Return space
+sleep 1
+kill -0 "$program_pid" 2>/dev/null || fail "the delayed Run ended before the close button"
+python3 "$here/close_window.py" "$window" || fail "the close button could not be pressed"
+wait_for_end 1
+[ "$run_rc" = 1 ] || fail "closed in a delayed Run, the program ended with exit code $run_rc, not 1"
+
+# --- Run 7, the last: a run-time error in the window (no training set) is shown in a
+# message box until Return; then the program ends with the exit code and report of a
+# headless run. (Last, because a program started at once after it has at times found the
+# virtual display refusing its connection.)
 stopped="$scratch/window-error"
 mkdir -p "$stopped" "$scratch/ref-error"
 cp "$run_example/anntest1.dat" "$stopped/"
@@ -419,25 +472,6 @@ wait_for_end 10
   fail "after the message box the exit code is $run_rc, headless $(cat "$scratch/ref-error/rc")"
 cmp -s "$stopped/stdout" "$scratch/ref-error/stdout" ||
   fail "after the message box the terminal text differs from the headless run's"
-
-# --- Run 5: a Run of 64 patterns with every key typed ahead at once, many times: the Run,
-# its three waits, Results refused nothing, STOP. Each time the Run must come back to the
-# menu and STOP end it.
-ahead="$scratch/typed-ahead"
-mkdir -p "$ahead"
-for _ in $(seq 8); do cat "$run_example/anninn1.dat"; done >"$ahead/anninn1.dat"
-for _ in $(seq 8); do cat "$run_example/anntest1.dat"; done >"$ahead/anntest1.dat"
-for attempt in $(seq 10); do
-  rm -f "$ahead"/*.rap "$ahead"/an*[0-9].wei "$ahead/annhid1.dat" "$ahead"/annout*.dat \
-    "$ahead/annhid2.dat"
-  start_window_run "$ahead" --scale 1 --set patternCount=64
-  xdotool key --delay 10 Down Down Return space space space Down Down Down Down Return ||
-    fail "xdotool could not type"
-  wait_for_end 30
-  [ "$run_rc" = 0 ] ||
-    fail "typed ahead, attempt $attempt ended with exit code $run_rc, not 0 (STOP was lost)"
-  [ -s "$ahead/annout2.dat" ] || fail "typed ahead, attempt $attempt did not finish the Run"
-done
 
 passed=1
 echo "window smoke test ($name): passed"
