@@ -180,11 +180,12 @@ grep -qx "Press Return to end." "$scratch/no-display/stdout" ||
   fail "without a display the program does not say that it waits for Return"
 
 # --- The virtual display, on a free display number away from the low ones that other
-# programs on a shared machine take (and may clear away) without asking.
+# programs on a shared machine take. It does not reset when its last client leaves: a
+# program started during such a reset is refused.
 for attempt in $(seq 10); do
   : >"$scratch/display"
   Xvfb ":$((100 + RANDOM % 800))" -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" \
-    -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$scratch/display" ] && break
@@ -205,29 +206,20 @@ export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
 
 start_window_run() {  # DIR OPTIONS...
-  local dir=$1 attempt
+  local dir=$1
   shift
   mkdir -p "$dir"
-  # The virtual display has at times refused the connection of a program started just
-  # after another one ended; such a start is tried again.
-  for attempt in 1 2 3; do
-    (cd "$dir" && exec "$program" --screenshots shots "$@" >stdout 2>stderr) &
-    program_pid=$!
-    window=""
-    for _ in $(seq 100); do
-      window=$(xdotool search --onlyvisible --name '^zorvane(48)? - ' 2>/dev/null | head -n 1)
-      [ -n "$window" ] && break
-      kill -0 "$program_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+  (cd "$dir" && exec "$program" --screenshots shots "$@" >stdout 2>stderr) &
+  program_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^zorvane(48)? - ' 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null && break
-    wait "$program_pid"
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb has gone: $(tail -n 3 "$scratch/xvfb.log")"
-    grep -qF "(x11 not available)" "$dir/stdout" && [ "$attempt" != 3 ] ||
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb has gone: $(tail -n 3 "$scratch/xvfb.log")"
       fail "the program ended before its window appeared: $(tail -n 3 "$dir/stdout" "$dir/stderr")"
-    echo "window smoke test ($name): the display refused a start; starting again" >&2
-    sleep 0.5
+    fi
+    sleep 0.1
   done
   [ -n "$window" ] || fail "no window named zorvane appeared within 10 s"
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -414,9 +406,9 @@ difference=$(compare -metric AE "$scratch/frames/$last_frame" "$run4/shots/$last
 [ "$difference" = 0 ] ||
   fail "the GIF's last frame differs from the last screenshot in $difference pixels"
 
-# --- Run 5: a Run of 64 patterns with every key typed ahead at once, many times: the Run,
-# its three waits, Results refused nothing, STOP. Each time the Run must come back to the
-# menu and STOP end it.
+# --- Run 5: a Run of 64 patterns with every key typed ahead at once, many times: Run, a
+# blank for each of its three waits, STOP. Each time the Run must come back to the menu
+# and STOP end it.
 ahead="$scratch/typed-ahead"
 mkdir -p "$ahead"
 for _ in $(seq 8); do cat "$run_example/anninn1.dat"; done >"$ahead/anninn1.dat"
@@ -445,10 +437,9 @@ python3 "$here/close_window.py" "$window" || fail "the close button could not be
 wait_for_end 1
 [ "$run_rc" = 1 ] || fail "closed in a delayed Run, the program ended with exit code $run_rc, not 1"
 
-# --- Run 7, the last: a run-time error in the window (no training set) is shown in a
+# --- Run 7: a run-time error in the window (no training set) is shown in a
 # message box until Return; then the program ends with the exit code and report of a
-# headless run. (Last, because a program started at once after it has at times found the
-# virtual display refusing its connection.)
+# headless run.
 stopped="$scratch/window-error"
 mkdir -p "$stopped" "$scratch/ref-error"
 cp "$run_example/anntest1.dat" "$stopped/"
