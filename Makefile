@@ -42,7 +42,7 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts zorvane in a fresh copy of an example set (EXAMPLE=default or letters). Without
+# Starts zorvane in a fresh copy of an example set (EXAMPLE=default, letters, letters-no-inhibition, letters-wide-window). Without
 # a display it runs the example headless as a batch and keeps its screenshots.
 run: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO) && cp examples/$(EXAMPLE)/*.dat $(DEMO)/
