@@ -9,7 +9,7 @@ shown=$("$program" --help | grep -oE '^  --[a-z][a-z-]*' | sed 's/^  //' | sort 
 # An entry is the .TP line's next line: ".B \-\-name" or ".BI \-\-name".
 entries=$(awk '/^\.SH OPTIONS/ { on = 1; next } /^\.SH/ { on = 0 }
                on && previous == ".TP" { print } { previous = $0 }' "$page" |
-          grep -oE '^\.BI? \\-\\-[a-z][a-z-]*' | sed -E 's/^\.BI? //; s/\\-/-/g' | sort -u)
+          grep -oE '^\.BI? \\-\\-[a-z][a-z\\-]*' | sed -E 's/^\.BI? //; s/\\-/-/g' | sort -u)
 status=0
 while read -r option; do
   echo "$option is shown by --help but has no entry in $page" >&2
