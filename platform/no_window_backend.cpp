@@ -30,7 +30,8 @@ std::unique_ptr<Backend> makeNoWindowBackend(std::string reason) {
   return std::make_unique<NoWindowBackend>(std::move(reason));
 }
 
-#if ZORVANE_NO_WINDOW
+// A build with the window has its makeWindowBackend in window_loader.cpp.
+#if !ZORVANE_WINDOW_MODULE
 std::unique_ptr<Backend> makeWindowBackend(const BackendOptions&) {
   return makeNoWindowBackend("this build has no window support");
 }
