@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Times whole Runs side by side and prints the speed ratios of the README's table.
 
-usage: compare_speed.py BUILD [--rounds N] [--patterns N]...
+usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY]
 
   BUILD        a build folder configured with -DZORVANE_BENCHMARKS=ON, holding zorvane,
                zorvane48 and bench/run_arithmetic{,48}
   --rounds N   rounds of every measurement, the median is kept (default 9)
   --patterns N the pattern counts to run (default 8 and 64)
+  --window D   also time zorvane in a window on the X display D (a running Xvfb, say),
+               keys typed with xdotool, against the same keys headless
 
 Every round runs each program once, one after the other, so that a busy machine slows
 them alike. The patterns are the letters example, repeated for larger counts. Before
@@ -14,6 +16,7 @@ anything is timed, the arithmetic alone and each program write their nine files 
 scratch folders and these are compared: the ratios compare the same work.
 """
 import argparse
+import os
 import shutil
 import statistics
 import subprocess
@@ -26,6 +29,10 @@ EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "letters"
 OUTPUTS = ["anntr1.rap", "annhid1.dat", "anntr1.wei", "annout1.rap", "annout1.dat",
            "anntr2.wei", "anntr2.rap", "annhid2.dat", "annout2.dat"]
 STOP_KEYS = b"PPPP\r"  # from the menu's first command down to STOP
+RUN_KEYS = b"PP\r   " + STOP_KEYS  # Run, a key at each of its three waits, STOP
+# The same keys as xdotool names them.
+WINDOW_STOP = ["Down"] * 4 + ["Return"]
+WINDOW_RUN = ["Down", "Down", "Return", "space", "space", "space"] + WINDOW_STOP
 
 
 def pattern_folder(root, count):
@@ -48,6 +55,30 @@ def run(command, folder, keys=b""):
     return elapsed
 
 
+def run_in_window(command, folder, keys, display):
+    """The program in a window, the keys typed as soon as it shows; the time to its end."""
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
+    started = time.perf_counter()
+    program = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        window = []
+        while not window and time.perf_counter() - started < 10:
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zorvane$"],
+                                    env=env, capture_output=True, text=True).stdout.split()
+        if not window:
+            sys.exit("no window named Zorvane appeared within 10 s")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
+        subprocess.run(["xdotool", "key", "--delay", "10"] + keys, env=env, check=True)
+        if program.wait(timeout=120) != 0:
+            sys.exit(f"the window run ended with {program.returncode}")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    return time.perf_counter() - started
+
+
 def same_files(a, b):
     return all((a / name).read_bytes() == (b / name).read_bytes() for name in OUTPUTS)
 
@@ -57,6 +88,7 @@ def main():
     parser.add_argument("build", type=Path)
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--patterns", type=int, action="append")
+    parser.add_argument("--window")
     options = parser.parse_args()
     counts = options.patterns or [8, 64]
     build = options.build.resolve()
@@ -96,6 +128,18 @@ def main():
             for key, (command, folder) in timed.items():
                 keys = STOP_KEYS if key[0] == "start" else b""
                 times[key].append(run(command, folder, keys))
+            # A Run's cost in the window and headless: a Run and STOP, less STOP alone, so
+            # that starting the window counts in neither.
+            for count in counts if options.window else []:
+                folder = root / f"patterns-{count}"
+                command = [programs["zorvane"], "--scale", "1", "--mute", "--set",
+                           f"patternCount={count}"]
+                for name, keys, window_keys in (("run", RUN_KEYS, WINDOW_RUN),
+                                                 ("stop", STOP_KEYS, WINDOW_STOP)):
+                    times.setdefault(("window " + name, count), []).append(
+                        run_in_window(command, folder, window_keys, options.window))
+                    times.setdefault(("headless " + name, count), []).append(
+                        run(command[:1] + ["--headless"] + command[4:], folder, keys))
         median = {key: statistics.median(values) for key, values in times.items()}
     finally:
         shutil.rmtree(root)
@@ -112,6 +156,12 @@ def main():
         print(f"  goal 2  zorvane48 / zorvane                   {batch48 / batch:.2f}  (<= 1.5)")
         print(f"  goal 3  the display (batch - arithmetic) / arithmetic "
               f"{(batch - arithmetic) / arithmetic:.2f}  (<= 0.25)")
+        if options.window:
+            window = median[("window run", count)] - median[("window stop", count)]
+            headless = median[("headless run", count)] - median[("headless stop", count)]
+            print(f"  goal 3  a Run in the window / headless        {window / headless:.2f}  "
+                  f"(<= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms; the keys take "
+                  f"{len(WINDOW_RUN) * 10} ms to type)")
     start = median[("start", 0)] - median[("true", 0)]
     print(f"goal 4  headless start to the menu and STOP, above starting 'true': "
           f"{start * 1000:.2f} ms  (<= 2)")
