@@ -24,15 +24,16 @@ namespace {
 void realRangeError(int errorNumber) { ioErrorStop(errorNumber, "real arithmetic"); }
 
 // A grid as the program's readers take it, without marking the panels: only "0" and "1"
-// change a cell, and every row ends with a line skip.
+// change a cell.
 void readPattern(TextFile& file) {
-  for (int row = 1; row <= state.gridRows; ++row) {
-    for (int column = 1; column <= state.gridCols; ++column) {
-      const char character = file.readChar();
+  PatternText text;
+  readPatternText(file, text);
+  for (int row = 1; row <= kSheetSide; ++row) {
+    for (int column = 1; column <= kSheetSide; ++column) {
+      const char character = text.cells[row - 1][column - 1];
       if (character == '0') state.patternGrid[row][column] = Real(0);
       if (character == '1') state.patternGrid[row][column] = Real(1);
     }
-    file.skipLine();
   }
 }
 
