@@ -1,6 +1,9 @@
 # Zorvane: set-up, build, run and test on a Debian machine.
 #   make run    installs what is missing, builds, starts zorvane on an example set
 #   make test   installs what is missing, builds, runs every test through CTest
+#   make test-clang   the same with clang++ in $(BUILD)-clang/
+#   make install      installs the build (PREFIX=DIR for another prefix than CMake's)
+#   make package      builds a Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,8 +18,11 @@ PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libp
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
+# checks the man pages.
+PACKAGE_PACKAGES := dpkg-dev lintian man-db
 
-.PHONY: all deps deps-window deps-fuzz build run test bench fuzz sanitize clean
+.PHONY: all deps deps-window deps-fuzz deps-package build run test test-clang install package bench fuzz sanitize clean
 
 all: build
 
@@ -28,6 +34,9 @@ deps-window:
 
 deps-fuzz:
 	@./tools/install-packages $(FUZZ_PACKAGES)
+
+deps-package:
+	@./tools/install-packages $(PACKAGE_PACKAGES)
 
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
@@ -51,25 +60,42 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-clang: deps
+	@./tools/install-packages clang
+	CXX=clang++ cmake -S . -B $(BUILD)-clang $(CMAKE_ARGS)
+	cmake --build $(BUILD)-clang -j $(JOBS)
+	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# Release, installed under /usr, without the tests.
+package: deps deps-package
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+
 bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/six_byte_real_bench
 	$(BUILD)-bench/bench/network_bench
 	$(BUILD)-bench/bench/network_bench48
+	bench/compare_speed.py $(BUILD)-bench
 
 # Each fuzz target for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60
 fuzz: deps deps-fuzz
-	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF -DZORVANE_WINDOW=OFF
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	./fuzz/run-all $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # Both programs and all tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF
+	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(DEMO)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package $(DEMO)
