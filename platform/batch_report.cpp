@@ -22,6 +22,7 @@ bool lineShown = false;   // the progress line stands on the terminal, unfinishe
 bool runStarted = false;  // a Run reported progress and has not ended
 Clock::time_point runStart;
 Clock::time_point lastDrawn;
+RunPass drawnPass = RunPass::kNone;
 
 double elapsedSeconds() {
   return std::chrono::duration<double>(Clock::now() - runStart).count();
@@ -65,12 +66,16 @@ void onProgress() {
   if (!running) {
     if (runStarted) reportFiles("wrote");
     runStarted = false;
+    drawnPass = RunPass::kNone;
     return;
   }
   if (!onTerminal) return;
+  // A new pass is shown at once; within a pass the line waits for the interval.
   const Clock::time_point now = Clock::now();
-  if (now - lastDrawn < kRedrawInterval) return;
+  const bool newPass = runProgress().pass != drawnPass;
+  if (!newPass && now - lastDrawn < kRedrawInterval) return;
   lastDrawn = now;
+  drawnPass = runProgress().pass;
   drawProgressLine();
 }
 
