@@ -3,8 +3,8 @@
 #include "core/network_state.h"
 
 SixByteReal nextRandom(std::int32_t& seed) {
-  // The seed has at most 20 significant bits, so the draw is exact.
-  const SixByteReal draw = static_cast<long double>(seed) / 1048576.0L;
+  // The seed has at most 20 significant bits, so the draw is exact in a double.
+  const SixByteReal draw = static_cast<double>(seed) / 1048576.0;
   // 32-bit arithmetic as the generator is defined; for seeds of 0..1048575 the
   // intermediate stays below 2^31, and any other seed wraps instead of overflowing.
   const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(seed) * 1029U + 221591U);
