@@ -154,7 +154,11 @@ SixByteReal::SixByteReal(long double value) {
   int exponent = 0;
   const long double fraction = std::frexp(std::fabs(value), &exponent);
   const auto top = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  *this = fromWord(roundFloor(std::signbit(value), top, exponent - 64));
+  *this = nearest(std::signbit(value), top, exponent - 64);
+}
+
+SixByteReal SixByteReal::nearest(bool negative, std::uint64_t significand, int exponent) {
+  return fromWord(roundFloor(negative, significand, exponent));
 }
 
 SixByteReal::SixByteReal(int value) {
