@@ -162,6 +162,10 @@ SixByteReal::SixByteReal(long double value) : SixByteReal(fromFloating(value)) {
 
 SixByteReal::SixByteReal(double value) : SixByteReal(fromFloating(value)) {}
 
+SixByteReal SixByteReal::nearest(bool negative, std::uint64_t significand, int exponent) {
+  return fromWord(roundFloor(negative, significand, exponent));
+}
+
 SixByteReal::SixByteReal(int value) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =

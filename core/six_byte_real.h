@@ -23,6 +23,10 @@ class SixByteReal {
   SixByteReal(double value);  // NOLINT
   SixByteReal(int value);  // NOLINT: exact, in integer arithmetic
 
+  // (negative ? -1 : 1) * significand * 2^exponent to the nearest SixByteReal, reported
+  // when beyond the range as a stored overflow is.
+  static SixByteReal nearest(bool negative, std::uint64_t significand, int exponent);
+
   static SixByteReal fromBytes(const Bytes& bytes);
   Bytes bytes() const;
 
