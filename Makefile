@@ -1,6 +1,7 @@
 # Zorvane: set-up, build, run and test on a Debian machine.
 #   make run    installs what is missing, builds, starts zorvane on an example set
 #   make test   installs what is missing, builds, runs every test through CTest
+#   make web    both programs for the browser, in build-web/ (see web/page.html)
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,8 +16,13 @@ PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libp
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The browser build and its test in a real browser.
+WEB_PACKAGES := emscripten node-acorn nodejs chromium
+WEB_BUILD ?= build-web
+# Debian's emscripten finds acorn among Debian's node modules, also under another node.
+WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
 
-.PHONY: all deps deps-window deps-fuzz build run test bench fuzz sanitize clean
+.PHONY: all deps deps-window deps-fuzz deps-web build run test bench fuzz sanitize web test-web clean
 
 all: build
 
@@ -28,6 +34,11 @@ deps-window:
 
 deps-fuzz:
 	@./tools/install-packages $(FUZZ_PACKAGES)
+
+# npm comes with nodejs from some sources; Debian packages it apart.
+deps-web:
+	@./tools/install-packages $(WEB_PACKAGES)
+	@command -v npm >/dev/null || ./tools/install-packages npm
 
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
@@ -70,5 +81,19 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+# zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
+# python3 -m http.server -d build-web, and open zorvane.html.
+web: deps-web
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target zorvane zorvane48
+	./tools/check-wasm-reals $(WEB_BUILD)/zorvane.wasm $(WEB_BUILD)/zorvane48.wasm
+
+# Both pages in headless chromium against the native programs: pictures, files, speed.
+test-web: web deps
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zorvane zorvane48
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/browser_test.js $(WEB_BUILD) $(BUILD) zorvane zorvane48
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(DEMO)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(WEB_BUILD) $(DEMO)

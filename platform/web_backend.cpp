@@ -16,10 +16,11 @@
 namespace {
 
 // While the program computes, the page gets its turn (and the canvas the newest picture)
-// at most this often: each turn costs a few milliseconds of the page's timer.
+// at most this often.
 constexpr double kFrameMilliseconds = 33;
-// A program polling for a key sleeps this long when none is queued.
-constexpr int kPollMilliseconds = 4;
+// A program polling for a key waits this long for one when none is queued; a key typed
+// ends the wait at once.
+constexpr int kPollMilliseconds = 50;
 
 // The page's side: web/page.html defines `Module.zorvanePage` before the program starts.
 EM_JS(void, pageOpen, (const unsigned int* palette, int mute), {
@@ -33,6 +34,14 @@ EM_JS(void, pageShow, (const unsigned char* pixels, int width, int height), {
 EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
 
 EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting !== 0); });
+
+// The page's turn: its events and painting, then the program goes on.
+EM_ASYNC_JS(void, pageTurn, (), { await Module.zorvanePage.turn(); });
+
+// Suspends the program until input is queued or `milliseconds` have passed.
+EM_ASYNC_JS(void, pageWaitForInput, (int milliseconds), {
+  await Module.zorvanePage.waitForInput(milliseconds);
+});
 
 // The next queued input: a key byte (0..255), kPageKeyEvent for a key press (its `code`
 // written to `code`, Num Lock in bit 0 of `flags`, a Ctrl-letter's letter in bits 8..15),
@@ -109,7 +118,7 @@ class WebBackend final : public Backend {
   void tick() override {
     if (emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
     present();
-    emscripten_sleep(0);
+    pageTurn();
     lastTurn_ = emscripten_get_now();
   }
 
@@ -144,7 +153,7 @@ class WebBackend final : public Backend {
   // A key wait with nothing queued: the page may see that the program waits.
   void sleepWaiting(int milliseconds) {
     pageWaiting(1);
-    emscripten_sleep(static_cast<unsigned>(milliseconds));
+    pageWaitForInput(milliseconds);
     pageWaiting(0);
     lastTurn_ = emscripten_get_now();
   }

@@ -253,9 +253,15 @@ async function testProgram(browser, base, nativeDir, program) {
   await second.waitForFunction(() => document.getElementById('files').textContent.length > 0);
   assert.strictEqual(await second.evaluate(() => zorvane.exitCode()), null, `${program}: an upload ends nothing`);
   await until(second, `${program}: a wait`);
-  await second.evaluate(() => zorvane.keys('PP'));
-  await until(second, `${program}: a wait`);
-  const pageSeconds = await timeRunInPage(second);
+  // The faster of two Runs, as the native time is the fastest of three.
+  let pageSeconds = Infinity;
+  for (let round = 0; round < 2; ++round) {
+    // Down twice by the keyboard: the page's key events through the key table.
+    await second.keyboard.press('ArrowDown');
+    await second.keyboard.press('ArrowDown');
+    await until(second, `${program}: a wait`);
+    pageSeconds = Math.min(pageSeconds, await timeRunInPage(second));
+  }
   compareFiles(`${program} after an upload`, await pageFiles(second), folderFiles(batchFolder));
   const nativeSeconds = timeNativeBatch(native, exampleArguments('letters'));
 
