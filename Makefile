@@ -55,7 +55,7 @@ run: build
 	else \
 	  echo "No display found: running the example headless as a batch."; \
 	  cd $(DEMO) && ../$(BUILD)/zorvane --batch --screenshots screenshots $$args; \
-	  echo "Screenshots of every key wait are in $(DEMO)/screenshots/, the Run's files in $(DEMO)/."; \
+	  echo "Screenshots of each key wait whose screen changed are in $(DEMO)/screenshots/, the Run's files in $(DEMO)/."; \
 	fi
 
 test: build

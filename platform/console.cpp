@@ -235,11 +235,12 @@ void runCleanUp() {
 StopInterceptor stopInterceptor = nullptr;
 
 [[noreturn]] void endProcess(int exitCode) {
-  // A successful end whose last lines never reached the terminal (standard output on a
-  // full disk) is not reported as a success.
+  // An end whose lines never reached the terminal (standard output on a full disk) is a
+  // write error, at STOP as at Escape; a run-time error keeps its own number, the first
+  // fault.
   const bool terminalFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   std::fflush(nullptr);
-  if (exitCode == 0 && terminalFailed) {
+  if ((exitCode == 0 || exitCode == 1) && terminalFailed) {
     std::fputs("zorvane: standard output could not be written (disk write error)\n", stderr);
     exitCode = kDiskWriteError;
   }

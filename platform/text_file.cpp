@@ -37,9 +37,10 @@ void delist(TextFile* file) {
   }
 }
 
-// The error number of a failed open, from the system's reason.
-int openErrorNumber(int error, int otherwise) {
-  switch (error) {
+}  // namespace
+
+int fileErrorNumber(int systemError, int otherwise) {
+  switch (systemError) {
     case ENOENT:
       return kFileNotFound;
     case ENOTDIR:
@@ -60,8 +61,6 @@ int openErrorNumber(int error, int otherwise) {
   }
 }
 
-}  // namespace
-
 void TextFile::fail(int errorNumber, const char* operation, const char* detail) {
   static char location[192];
   std::snprintf(location, sizeof location, "%s %s%s (%s)", operation,
@@ -81,7 +80,7 @@ void TextFile::reset(const char* name) {
   if (isOpen()) close();
   std::snprintf(name_, sizeof name_, "%s", name);
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(openErrorNumber(errno, kDiskReadError), "opening", " for reading");
+  if (fd < 0) fail(fileErrorNumber(errno, kDiskReadError), "opening", " for reading");
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
@@ -101,7 +100,7 @@ void TextFile::rewrite(const char* name) {
   if (isOpen()) close();
   std::snprintf(name_, sizeof name_, "%s", name);
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail(openErrorNumber(errno, kDiskWriteError), "opening", " for writing");
+  if (fd < 0) fail(fileErrorNumber(errno, kDiskWriteError), "opening", " for writing");
   if (!enlist(this)) {
     ::close(fd);
     fail(kTooManyOpenFiles, "opening", " for writing");

@@ -61,3 +61,7 @@ extern TextFile textFile1, textFile2, textFile3, textFile4, textFile5, textFile6
 
 // Flushes and closes every open text file (part of every way out).
 void closeAllTextFiles();
+
+// The run-time error number of a failed open or create, from the system's reason (an
+// errno value); `otherwise` for a reason that has no number of its own.
+int fileErrorNumber(int systemError, int otherwise);
