@@ -280,6 +280,19 @@ async function testProgram(browser, base, nativeDir, program) {
   compareFiles(`${program} started again`, await pageFiles(second), left);
   await second.close();
 
+  // 4. A run-time error ends the program with its message on the page: a Run in a
+  // folder without pattern files.
+  const third = await browser.newPage();
+  await third.goto(`${base}/${program}.html?example=none`);
+  await until(third, `${program}: the menu of an empty folder`);
+  await third.evaluate(() => zorvane.keys('PP\r'));
+  await until(third, `${program}: the end of a Run without files`, true);
+  assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 2, `${program}: a missing file's exit code`);
+  assert.match(await third.textContent('#status'),
+               /ended with an error \(exit code 2\): Runtime error 2 at opening anninn1\.dat/,
+               `${program}: the page shows the run-time error`);
+  await third.close();
+
   const ratio = pageSeconds / nativeSeconds;
   console.log(`${program}: ${pictures} pictures and ${Object.keys(expectedFiles).length} files the same as ` +
               `the native program's; the letters Run ${pageSeconds.toFixed(3)} s in the page, ` +
