@@ -37,11 +37,13 @@ function findChromium() {
   throw new Error('no chromium on the PATH (set CHROMIUM)');
 }
 
-// Serves the files of one folder, nothing above it.
-function serve(root) {
+// Serves the files of one folder, nothing above it; `requested` collects the names asked
+// for.
+function serve(root, requested) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((request, response) => {
     const name = path.basename(decodeURIComponent(new URL(request.url, 'http://host').pathname));
+    requested.push(name);
     fs.readFile(path.join(root, name), (error, data) => {
       if (error) {
         response.writeHead(404);
@@ -226,8 +228,20 @@ function timeNativeBatch(program, args) {
   return best;
 }
 
-async function testProgram(browser, base, nativeDir, program) {
+// The page loads its program's three files and nothing else, from nowhere else.
+function watchRequests(page, base, program, fetched) {
+  const own = ['html', 'js', 'wasm'].map(kind => `${base}/${program}.${kind}`);
+  page.on('request', request => {
+    const url = request.url().split('?')[0];
+    if (!url.startsWith('data:') && !own.includes(url)) fetched.push(request.url());
+  });
+}
+
+async function testProgram(browser, base, requested, nativeDir, program) {
   const native = path.join(nativeDir, program);
+  const strayRequests = [];
+  requested.length = 0;
+  browser.on('page', page => watchRequests(page, base, program, strayRequests));
   const letters = [...exampleArguments('letters'), '--set', kAddressSetting];
 
   // 1. The script on the letters example, against the native pictures and files.
@@ -293,6 +307,11 @@ async function testProgram(browser, base, nativeDir, program) {
                `${program}: the page shows the run-time error`);
   await third.close();
 
+  browser.removeAllListeners('page');
+  const served = ['html', 'js', 'wasm'].map(kind => `${program}.${kind}`);
+  strayRequests.push(...requested.filter(name => !served.includes(name)));
+  assert.deepStrictEqual(strayRequests, [], `${program}: the page fetched other files`);
+
   const ratio = pageSeconds / nativeSeconds;
   console.log(`${program}: ${pictures} pictures and ${Object.keys(expectedFiles).length} files the same as ` +
               `the native program's; the letters Run ${pageSeconds.toFixed(3)} s in the page, ` +
@@ -307,7 +326,8 @@ async function main() {
     console.error('usage: node browser_test.js WEB_DIR NATIVE_DIR PROGRAM...');
     process.exit(2);
   }
-  const server = await serve(path.resolve(webDir));
+  const requested = [];
+  const server = await serve(path.resolve(webDir), requested);
   const base = `http://127.0.0.1:${server.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvane-chromium-'));
   const browser = await chromium.launchPersistentContext(profile, {
@@ -324,7 +344,7 @@ async function main() {
     };
   });
   try {
-    for (const program of programs) await testProgram(browser, base, path.resolve(nativeDir), program);
+    for (const program of programs) await testProgram(browser, base, requested, path.resolve(nativeDir), program);
   } finally {
     await browser.close();
     server.close();
