@@ -140,6 +140,19 @@ async function pageFiles(page) {
   return Object.fromEntries(encoded.map(([name, text]) => [name, Buffer.from(text, 'base64')]));
 }
 
+// The files as the page offers them for download, by its links.
+async function downloadedFiles(page) {
+  const files = {};
+  const follow = (link, timeout) => Promise.all([page.waitForEvent('download', { timeout }), link.click()]);
+  for (const link of await page.$$('#files a')) {
+    // The browser lets a burst of downloads through, then holds one back for a moment:
+    // that one is asked for again.
+    const [download] = await follow(link, 3000).catch(() => follow(link, 30000));
+    files[download.suggestedFilename()] = fs.readFileSync(await download.path());
+  }
+  return Object.fromEntries(Object.keys(files).sort().map(name => [name, files[name]]));
+}
+
 function compareFiles(label, actual, expected) {
   assert.deepStrictEqual(Object.keys(actual), Object.keys(expected), `${label}: the names of the files`);
   for (const name of Object.keys(expected)) {
@@ -254,6 +267,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   const expectedFiles = folderFiles(folder);
   const pictures = await comparePictures(page, program, folder + '-shots');
   compareFiles(program, await pageFiles(page), expectedFiles);
+  compareFiles(`${program}'s downloads`, await downloadedFiles(page), expectedFiles);
   await page.close();
 
   // 2. An upload into the running program: the default example, replaced at the first
