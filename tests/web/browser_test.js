@@ -200,6 +200,7 @@ async function comparePictures(page, program, shots) {
   }
   await until(page, `${program}: the end after STOP`, true);
   assert.strictEqual(await page.evaluate(() => zorvane.exitCode()), 0, `${program}: STOP's exit code`);
+  assert.match(await page.textContent('#status'), /ended with STOP \(exit code 0\)/, `${program}: the page after STOP`);
   assert.strictEqual(shown.length, expected.length, `${program}: the number of pictures at key waits`);
   shown.forEach((frame, i) => {
     const want = expected[i];
@@ -278,12 +279,13 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await second.goto(`${base}/${program}.html?example=default&delay=0&set=patternCount=8`);
   await until(second, `${program}: a wait`);
   await second.setInputFiles('#upload', ['anninn1.dat', 'anntest1.dat'].map(n => path.join(examples, 'letters', n)));
-  await second.waitForFunction(() => document.getElementById('files').textContent.length > 0);
+  const uploaded = fs.statSync(path.join(examples, 'letters', 'anninn1.dat')).size;
+  await second.waitForFunction(size => zorvane.file('anninn1.dat').length === size, uploaded);
   assert.strictEqual(await second.evaluate(() => zorvane.exitCode()), null, `${program}: an upload ends nothing`);
   await until(second, `${program}: a wait`);
-  // The faster of two Runs, as the native time is the fastest of three.
+  // The fastest of three Runs, as for the native time.
   let pageSeconds = Infinity;
-  for (let round = 0; round < 2; ++round) {
+  for (let round = 0; round < 3; ++round) {
     // Down twice by the keyboard: the page's key events through the key table.
     await second.keyboard.press('ArrowDown');
     await second.keyboard.press('ArrowDown');
@@ -300,7 +302,8 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await second.evaluate(() => zorvane.keys('\x1b'));
   await until(second, `${program}: the end after Escape`, true);
   assert.strictEqual(await second.evaluate(() => zorvane.exitCode()), 1, `${program}: Escape's exit code`);
-  assert.match(await second.textContent('#status'), /ended/, `${program}: the page says the program ended`);
+  assert.match(await second.textContent('#status'), /ended with Escape at a key wait \(exit code 1\)/,
+               `${program}: the page says the program ended`);
   const left = await pageFiles(second);
   await second.click('#restart');
   await until(second, `${program}: the menu after starting again`);
