@@ -57,18 +57,9 @@ DecimalExpansion Single::decimalExpansion() const {
 void Single::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
 
 #if ZORVANE_HARDWARE_EXTENDED
-std::int16_t truncToInt16(Extended value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  if (value >= 32767.0L) {
-    return 32767;
-  }
-  if (value <= -32768.0L) {
-    return -32768;
-  }
-  return static_cast<std::int16_t>(value);
-}
+// On the bits: the hardware cuts toward zero only after switching its rounding mode, a
+// stall on every meter update.
+std::int16_t truncToInt16(Extended value) { return truncToInt16(fromHardware(value)); }
 #endif
 
 #endif  // !ZORVANE_REAL48
