@@ -1,7 +1,11 @@
 # Zorvane: set-up, build, run and test on a Debian machine.
 #   make run    installs what is missing, builds, starts zorvane on an example set
 #   make test   installs what is missing, builds, runs every test through CTest
-#   make web    both programs for the browser, in build-web/ (see web/page.html)
+#   make test-clang   the same with clang++ in $(BUILD)-clang/
+#   make install      installs the build (PREFIX=DIR for another prefix than CMake's)
+#   make package      builds a Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
+#   make web          both programs for the browser, in build-web/ (see web/page.html)
+#   make test-web     both pages in headless chromium against the native programs
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -21,8 +25,11 @@ WEB_PACKAGES := emscripten node-acorn nodejs chromium
 WEB_BUILD ?= build-web
 # Debian's emscripten finds acorn among Debian's node modules, also under another node.
 WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
+# The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
+# checks the man pages.
+PACKAGE_PACKAGES := dpkg-dev lintian man-db
 
-.PHONY: all deps deps-window deps-fuzz deps-web build run test bench fuzz sanitize web test-web clean
+.PHONY: all deps deps-window deps-fuzz deps-package deps-web build run test test-clang install package bench fuzz sanitize web test-web clean
 
 all: build
 
@@ -40,11 +47,14 @@ deps-web:
 	@./tools/install-packages $(WEB_PACKAGES)
 	@command -v npm >/dev/null || ./tools/install-packages npm
 
+deps-package:
+	@./tools/install-packages $(PACKAGE_PACKAGES)
+
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts zorvane in a fresh copy of an example set (EXAMPLE=default or letters). Without
+# Starts zorvane in a fresh copy of an example set (EXAMPLE=default, letters, letters-no-inhibition, letters-wide-window). Without
 # a display it runs the example headless as a batch and keeps its screenshots.
 run: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO) && cp examples/$(EXAMPLE)/*.dat $(DEMO)/
@@ -61,8 +71,24 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-clang: deps
+	@./tools/install-packages clang
+	CXX=clang++ cmake -S . -B $(BUILD)-clang $(CMAKE_ARGS)
+	cmake --build $(BUILD)-clang -j $(JOBS)
+	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# Release, installed under /usr, without the tests.
+package: deps deps-package
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+
 bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/six_byte_real_bench
 	$(BUILD)-bench/bench/network_bench
@@ -71,13 +97,13 @@ bench: deps
 # Each fuzz target for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60
 fuzz: deps deps-fuzz
-	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF -DZORVANE_WINDOW=OFF
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	./fuzz/run-all $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # Both programs and all tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF
+	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
@@ -96,4 +122,4 @@ test-web: web deps
 	node tests/web/browser_test.js $(WEB_BUILD) $(BUILD) zorvane zorvane48
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(WEB_BUILD) $(DEMO)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package $(WEB_BUILD) $(DEMO)

@@ -298,8 +298,15 @@ void stopProgram(int exitCode) {
   endProcess(exitCode);
 }
 
+namespace {
+std::FILE* errorReportStream = nullptr;  // null: standard output
+}  // namespace
+
+void reportErrorsOnStandardError() { errorReportStream = stderr; }
+
 void ioErrorStop(int errorNumber, std::string_view location) {
   runCleanUp();
+  std::FILE* report = errorReportStream != nullptr ? errorReportStream : stdout;
   // The window is gone by now: the report goes to the terminal whatever mode was shown.
   char number[kNumberTextSize];
   const int length = formatInteger(errorNumber, 0, number);
@@ -308,10 +315,10 @@ void ioErrorStop(int errorNumber, std::string_view location) {
   for (std::string_view part : {std::string_view("Runtime error "), numberText,
                                 std::string_view(" at "), location, std::string_view(".")}) {
     for (char character : part) screen.put(character);
-    std::fwrite(part.data(), 1, part.size(), stdout);
+    std::fwrite(part.data(), 1, part.size(), report);
   }
   screen.lineEnd();
-  std::fputc('\n', stdout);
+  std::fputc('\n', report);
   endProcess(errorNumber);
 }
 

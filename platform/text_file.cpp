@@ -99,7 +99,17 @@ void TextFile::reset(const char* name) {
 void TextFile::rewrite(const char* name) {
   if (isOpen()) close();
   std::snprintf(name_, sizeof name_, "%s", name);
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  openForWriting(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+void TextFile::rewriteStandardOutput() {
+  if (isOpen()) close();
+  std::snprintf(name_, sizeof name_, "%s", "standard output");
+  // A copy of the descriptor, so that closing the file leaves standard output open.
+  openForWriting(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+}
+
+void TextFile::openForWriting(int fd) {
   if (fd < 0) fail(fileErrorNumber(errno, kDiskWriteError), "opening", " for writing");
   if (!enlist(this)) {
     ::close(fd);

@@ -17,6 +17,7 @@ class TextFile {
 
   void reset(const char* name);    // open for reading
   void rewrite(const char* name);  // create or truncate, for writing
+  void rewriteStandardOutput();    // for writing, to where standard output goes
   void close();
   bool isOpen() const { return fd_ >= 0; }
   const char* name() const { return name_; }
@@ -41,6 +42,7 @@ class TextFile {
   void closeQuietly();
 
  private:
+  void openForWriting(int fd);  // fd < 0: the open failed, errno says why
   void fill();
   bool available();  // a byte is there to read (fills the buffer when it is used up)
   bool writeOut();   // the held bytes to the file; false on failure (they are dropped)

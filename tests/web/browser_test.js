@@ -276,7 +276,8 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   const batchFolder = exampleFolder('letters');
   runNative(native, batchFolder, ['--batch', ...exampleArguments('letters')], '');
   const second = await browser.newPage();
-  await second.goto(`${base}/${program}.html?example=default&delay=0&set=patternCount=8`);
+  const lettersSettings = exampleArguments('letters').filter(arg => arg !== '--set').map(s => `&set=${s}`).join('');
+  await second.goto(`${base}/${program}.html?example=default&delay=0${lettersSettings}`);
   await until(second, `${program}: a wait`);
   await second.setInputFiles('#upload', ['anninn1.dat', 'anntest1.dat'].map(n => path.join(examples, 'letters', n)));
   const uploaded = fs.statSync(path.join(examples, 'letters', 'anninn1.dat')).size;
