@@ -93,6 +93,7 @@ bench: deps
 	$(BUILD)-bench/bench/six_byte_real_bench
 	$(BUILD)-bench/bench/network_bench
 	$(BUILD)-bench/bench/network_bench48
+	bench/compare_speed.py $(BUILD)-bench
 
 # Each fuzz target for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60

@@ -196,6 +196,25 @@ void TextFile::skipLine() {
   }
 }
 
+bool TextFile::copyContents(char* out, std::size_t capacity, std::size_t& length) {
+  checkReadable();
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > capacity) return false;
+  length = 0;
+  for (;;) {
+    // One byte more than the file should hold: a file that grew is not taken.
+    const std::size_t want = length < capacity ? capacity - length : 1;
+    char extra;
+    char* into = length < capacity ? out + length : &extra;
+    const ssize_t got = ::pread(fd_, into, want, static_cast<off_t>(length));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || (got > 0 && length == capacity)) return false;
+    if (got == 0) return true;
+    length += static_cast<std::size_t>(got);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing
 

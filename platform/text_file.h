@@ -32,6 +32,11 @@ class TextFile {
   // At the physical end of the file (a byte 26 in the file is not the end).
   bool atEnd();
 
+  // The whole contents of an open regular file, read without moving the read position;
+  // false (nothing to rely on) for any other kind of file, one longer than `capacity`, or a
+  // failed read, which the ordinary reads then meet and report.
+  bool copyContents(char* out, std::size_t capacity, std::size_t& length);
+
   void write(std::string_view text);
   void writeChar(char character);
   void writeLineEnd();  // carriage return, line feed
