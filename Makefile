@@ -111,7 +111,7 @@ sanitize: deps
 # zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
 # python3 -m http.server -d build-web, and open zorvane.html.
 web: deps-web
-	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target zorvane zorvane48
 	./tools/check-wasm-reals $(WEB_BUILD)/zorvane.wasm $(WEB_BUILD)/zorvane48.wasm
 
