@@ -4,6 +4,8 @@
 #   make test-clang   the same with clang++ in $(BUILD)-clang/
 #   make install      installs the build (PREFIX=DIR for another prefix than CMake's)
 #   make package      builds a Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
+#   make web          both programs for the browser, in build-web/ (see web/page.html)
+#   make test-web     both pages in headless chromium against the native programs
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,11 +20,16 @@ PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libp
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The browser build and its test in a real browser.
+WEB_PACKAGES := emscripten node-acorn nodejs chromium
+WEB_BUILD ?= build-web
+# Debian's emscripten finds acorn among Debian's node modules, also under another node.
+WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
 # The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
 # checks the man pages.
 PACKAGE_PACKAGES := dpkg-dev lintian man-db
 
-.PHONY: all deps deps-window deps-fuzz deps-package build run test test-clang install package bench fuzz sanitize clean
+.PHONY: all deps deps-window deps-fuzz deps-package deps-web build run test test-clang install package bench fuzz sanitize web test-web clean
 
 all: build
 
@@ -34,6 +41,11 @@ deps-window:
 
 deps-fuzz:
 	@./tools/install-packages $(FUZZ_PACKAGES)
+
+# npm comes with nodejs from some sources; Debian packages it apart.
+deps-web:
+	@./tools/install-packages $(WEB_PACKAGES)
+	@command -v npm >/dev/null || ./tools/install-packages npm
 
 deps-package:
 	@./tools/install-packages $(PACKAGE_PACKAGES)
@@ -97,5 +109,19 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+# zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
+# python3 -m http.server -d build-web, and open zorvane.html.
+web: deps-web
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target zorvane zorvane48
+	./tools/check-wasm-reals $(WEB_BUILD)/zorvane.wasm $(WEB_BUILD)/zorvane48.wasm
+
+# Both pages in headless chromium against the native programs: pictures, files, speed.
+test-web: web deps
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zorvane zorvane48
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/browser_test.js $(WEB_BUILD) $(BUILD) zorvane zorvane48
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package $(DEMO)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package $(WEB_BUILD) $(DEMO)

@@ -4,7 +4,8 @@
 
 SixByteReal nextRandom(std::int32_t& seed) {
   // The seed has at most 20 significant bits, so the draw is exact.
-  const SixByteReal draw = static_cast<long double>(seed) / 1048576.0L;
+  const auto magnitude = static_cast<std::uint64_t>(seed < 0 ? -std::int64_t{seed} : seed);
+  const SixByteReal draw = SixByteReal::nearest(seed < 0, magnitude, -20);
   // 32-bit arithmetic as the generator is defined; for seeds of 0..1048575 the
   // intermediate stays below 2^31, and any other seed wraps instead of overflowing.
   const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(seed) * 1029U + 221591U);

@@ -14,11 +14,11 @@ Single::RangeHandler rangeHandler = nullptr;
 
 }  // namespace
 
-float Single::beyondRange(Extended value) {
+float Single::beyondRange(float rounded) {
   if (rangeHandler != nullptr) {
     rangeHandler(205);
   }
-  return std::signbit(value) ? -FLT_MAX : FLT_MAX;
+  return std::signbit(rounded) ? -FLT_MAX : FLT_MAX;
 }
 
 bool Single::fromDecimalText(std::string_view text, Single& out) {
@@ -26,12 +26,11 @@ bool Single::fromDecimalText(std::string_view text, Single& out) {
   if (nearest.kind == NearestBinary::Kind::tooLarge) {
     return false;
   }
-  Extended magnitude = 0.0L;
-  if (nearest.kind == NearestBinary::Kind::finite) {
-    magnitude = std::ldexp(static_cast<Extended>(nearest.significand), nearest.exponent);
-  }
-  const Extended value = nearest.negative ? -magnitude : magnitude;
-  if (!(std::fabs(value) < kBeyondSingle)) {
+  const std::uint64_t significand =
+      nearest.kind == NearestBinary::Kind::finite ? nearest.significand : 0;
+  const Extended value =
+      asExtended(SoftExtended::nearest(nearest.negative, significand, nearest.exponent));
+  if (!std::isfinite(toFloat(value))) {
     return false;
   }
   out = Single(value);
@@ -57,17 +56,10 @@ DecimalExpansion Single::decimalExpansion() const {
 
 void Single::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
 
-std::int16_t truncToInt16(Extended value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  if (value >= 32767.0L) {
-    return 32767;
-  }
-  if (value <= -32768.0L) {
-    return -32768;
-  }
-  return static_cast<std::int16_t>(value);
-}
+#if ZORVANE_HARDWARE_EXTENDED
+// On the bits: the hardware cuts toward zero only after switching its rounding mode, a
+// stall on every meter update.
+std::int16_t truncToInt16(Extended value) { return truncToInt16(fromHardware(value)); }
+#endif
 
 #endif  // !ZORVANE_REAL48

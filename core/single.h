@@ -3,21 +3,18 @@
 // Used through core/real.h; zorvane48 does not use it.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
+#include "core/extended.h"
 #include "core/six_byte_real.h"
 #include "platform/decimal.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "zorvane needs a long double with a 64-bit significand (x86 extended)");
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
               "zorvane needs IEEE single precision floats");
-
-// The type every expression of zorvane is evaluated in.
-using Extended = long double;
 
 class Single {
  public:
@@ -25,12 +22,11 @@ class Single {
   // Storing rounds to single precision, to nearest even. A value beyond the single range
   // calls the range handler (see setRangeHandler), as a stored overflow would.
   Single(Extended value) {  // NOLINT(google-explicit-constructor): storing rounds
-    // Inline: the networks store a Single for every term they compute. Written so that
-    // a NaN takes the slow path too.
-    if (value < kBeyondSingle && value > -kBeyondSingle) {
-      value_ = static_cast<float>(value);
-    } else {
-      value_ = beyondRange(value);
+    // Inline: the networks store a Single for every term they compute. Rounding gives
+    // an infinity exactly from the midpoint between the largest single and 2^128 on.
+    value_ = toFloat(value);
+    if (!std::isfinite(value_)) {
+      value_ = beyondRange(value_);
     }
   }
   Single(double value) : Single(static_cast<Extended>(value)) {}  // NOLINT
@@ -38,7 +34,11 @@ class Single {
   Single(SixByteReal value) : Single(static_cast<Extended>(value)) {}  // NOLINT
 
   // Reading widens exactly, so `a * b + c` of Singles is evaluated in Extended.
-  operator Extended() const { return value_; }  // NOLINT(google-explicit-constructor)
+  operator Extended() const { return widen(value_); }  // NOLINT(google-explicit-constructor)
+#if !ZORVANE_HARDWARE_EXTENDED
+  // Exact, as a float widens exactly: for the tests and diagnostics that print a value.
+  explicit operator long double() const { return value_; }
+#endif
   float value() const { return value_; }
   static Single fromFloat(float f) {
     Single s;
@@ -59,18 +59,16 @@ class Single {
   static void setRangeHandler(RangeHandler handler);
 
  private:
-  // The smallest magnitude that rounds (to nearest even) beyond the largest single: the
-  // midpoint between FLT_MAX and 2^128.
-  static constexpr Extended kBeyondSingle = 0x1.ffffffp127L;
-  // Reports the overflow and gives the largest single of the value's sign.
-  static float beyondRange(Extended value);
+  // Reports the overflow and gives the largest single of the sign of the rounded value
+  // (an infinity or a NaN).
+  static float beyondRange(float rounded);
 
   float value_ = 0.0F;
 };
 
 // A SixByteReal meeting a Single is widened too: both are exact in Extended. Templates
-// on the exact operand types, so that `Extended op Single` stays the built-in operation
-// instead of becoming ambiguous with these through SixByteReal(long double).
+// on the exact operand types, so that `Extended op Single` stays Extended's own operation
+// instead of becoming ambiguous with these through SixByteReal(Extended).
 template <class A, class B>
 concept SingleMeetsSixByteReal = (std::same_as<A, SixByteReal> && std::same_as<B, Single>) ||
                                  (std::same_as<A, Single> && std::same_as<B, SixByteReal>);

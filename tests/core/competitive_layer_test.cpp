@@ -53,8 +53,8 @@ TEST_F(CompetitiveLayerTest, AccumulateAddsTheWeightedInputToTheActivation) {
 // A product just above 2^-24 whose single-precision rounding is exactly 2^-24: added to 1
 // in one expression it rounds up in zorvane (1 + 2^-23); had the product been stored
 // first, the sum would be a tie and round to even, 1. zorvane48 keeps 1 + 2^-24.
-constexpr long double kJustOverOneWeight = 1.0L + 0x1p-11L;
-constexpr long double kJustOverInput = 0x1p-24L * (1.0L - 0x1p-11L + 0x1p-22L);
+constexpr double kJustOverOneWeight = 1.0 + 0x1p-11;
+constexpr double kJustOverInput = 0x1p-24 * (1.0 - 0x1p-11 + 0x1p-22);
 #if ZORVANE_REAL48
 constexpr long double kOnePlusTerm = 1.0L + 0x1p-24L;
 #else

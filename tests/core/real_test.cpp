@@ -179,31 +179,33 @@ TEST_F(SingleTest, ExpressionsRoundOnlyWhenStored) {
 
 TEST_F(SingleTest, StoringRoundsToNearestEven) {
   // 1 + 2^-24 is halfway: to even gives 1; 1 + 3 * 2^-24 is halfway too and goes up.
-  EXPECT_EQ(Single(1.0L + std::ldexp(1.0L, -24)).value(), 1.0F);
-  EXPECT_EQ(Single(1.0L + 3 * std::ldexp(1.0L, -24)).value(), 1.0F + std::ldexp(1.0F, -22));
-  EXPECT_EQ(Single(1.0L + std::ldexp(1.0L, -24) + std::ldexp(1.0L, -60)).value(),
-            1.0F + std::ldexp(1.0F, -23));
+  const Extended one = 1;
+  EXPECT_EQ(Single(one + 0x1p-24).value(), 1.0F);
+  EXPECT_EQ(Single(one + 3 * 0x1p-24).value(), 1.0F + 0x1p-22F);
+  EXPECT_EQ(Single(one + 0x1p-24 + 0x1p-60).value(), 1.0F + 0x1p-23F);
 }
 
 TEST_F(SingleTest, StoringBeyondTheRangeReportsAndSaturates) {
-  const Extended midpoint = 0x1.ffffffp127L;  // halfway between FLT_MAX and 2^128
+  const Extended midpoint = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
   const struct {
     Extended value;
     float stored;
   } cases[] = {
       {midpoint, FLT_MAX},
       {-midpoint, -FLT_MAX},
-      {1e39L, FLT_MAX},
+      {1e39, FLT_MAX},
       {-INFINITY, -FLT_MAX},
-      {static_cast<Extended>(NAN), FLT_MAX},
+      {static_cast<double>(NAN), FLT_MAX},
+      {-Extended(INFINITY) + Extended(INFINITY), -FLT_MAX},  // invalid: a negative NaN
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Single(c.value).value(), c.stored) << static_cast<double>(c.value);
+    EXPECT_EQ(Single(c.value).value(), c.stored) << toFloat(c.value);
   }
   EXPECT_EQ(RangeErrors::seen, std::vector<int>(std::size(cases), 205));
   RangeErrors::seen.clear();
-  EXPECT_EQ(Single(std::nextafter(midpoint, 0.0L)).value(), FLT_MAX);
-  EXPECT_EQ(Single(-std::nextafter(midpoint, 0.0L)).value(), -FLT_MAX);
+  const Extended justBelow = midpoint - 0x1p64;  // the last place of the extended value
+  EXPECT_EQ(Single(justBelow).value(), FLT_MAX);
+  EXPECT_EQ(Single(-justBelow).value(), -FLT_MAX);
   const Single big = 1e30;
   const Single product = big * big;
   EXPECT_EQ(product.value(), FLT_MAX);
@@ -241,25 +243,25 @@ TEST_F(SingleTest, TextGoesToTheNearestExtendedFirst) {
 
 TEST(SingleTrunc, CutsTowardZeroAndSaturates) {
   const struct {
-    Extended value;
+    double value;
     std::int16_t expected;
   } cases[] = {
-      {0.0L, 0},
-      {0.99L, 0},
-      {-0.99L, 0},
-      {2.5L, 2},
-      {-2.5L, -2},
-      {32766.9L, 32766},
-      {32767.5L, 32767},
-      {40000.0L, 32767},
-      {-32768.9L, -32768},
-      {-1e20L, -32768},
+      {0.0, 0},
+      {0.99, 0},
+      {-0.99, 0},
+      {2.5, 2},
+      {-2.5, -2},
+      {32766.9, 32766},
+      {32767.5, 32767},
+      {40000.0, 32767},
+      {-32768.9, -32768},
+      {-1e20, -32768},
       {INFINITY, 32767},
       {-INFINITY, -32768},
-      {static_cast<Extended>(NAN), 0},
+      {NAN, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(truncToInt16(c.value), c.expected) << static_cast<double>(c.value);
+    EXPECT_EQ(truncToInt16(Extended(c.value)), c.expected) << c.value;
   }
 }
 

@@ -1,0 +1,366 @@
+// SoftExtended: each result is formed exactly, or with every bit below its last 64 kept
+// as one sticky bit, in a 128-bit integer and rounded once, as the hardware unit does.
+#include "core/extended.h"
+
+#include <utility>
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int kBias = SoftExtended::kBias;
+constexpr int kMaxExponent = SoftExtended::kMaxExponent;
+constexpr std::uint64_t kIntegerBit = SoftExtended::kIntegerBit;
+constexpr std::uint64_t kHalf = kIntegerBit;  // half the last place of the low 64 bits
+// The result of an invalid operation (infinity minus infinity, zero times infinity, ...).
+constexpr SoftExtended kIndefinite = SoftExtended::fromBits(0xFFFF, 0xC000000000000000U);
+
+std::uint16_t signBit(bool negative) { return negative ? 0x8000U : 0U; }
+
+SoftExtended zero(bool negative) { return SoftExtended::fromBits(signBit(negative), 0); }
+
+SoftExtended infinity(bool negative) {
+  return SoftExtended::fromBits(signBit(negative) | kMaxExponent, kIntegerBit);
+}
+
+int countLeadingZeros(Wide value) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(value));
+}
+
+// A finite value that is not zero: significand with its top bit set times 2^(exponent - 63).
+struct Parts {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+
+int exponentField(SoftExtended value) { return value.signExponent() & kMaxExponent; }
+bool isZero(SoftExtended value) { return exponentField(value) == 0 && value.significand() == 0; }
+bool isInfinity(SoftExtended value) {
+  return exponentField(value) == kMaxExponent && value.significand() == kIntegerBit;
+}
+bool isSpecial(SoftExtended value) {
+  return exponentField(value) == kMaxExponent || value.significand() == 0;
+}
+
+Parts unpack(SoftExtended value) {
+  const int field = exponentField(value);
+  if (field != 0) {
+    return {value.isNegative(), value.significand(), field - kBias};
+  }
+  const int shift = std::countl_zero(value.significand());
+  return {value.isNegative(), value.significand() << shift, 1 - kBias - shift};
+}
+
+// The nearest value to magnitude * 2^(exponent - 127), the magnitude's top bit set; a
+// low bit of the magnitude may stand for anything nonzero below it.
+SoftExtended roundWide(bool negative, Wide magnitude, int exponent) {
+  int field = exponent + kBias;
+  if (field >= kMaxExponent) {
+    return infinity(negative);
+  }
+  if (field >= 1) {
+    auto kept = static_cast<std::uint64_t>(magnitude >> 64);
+    const auto rest = static_cast<std::uint64_t>(magnitude);
+    if (rest > kHalf || (rest == kHalf && (kept & 1U) != 0)) {
+      ++kept;
+      if (kept == 0) {  // carried into the exponent
+        kept = kIntegerBit;
+        if (++field == kMaxExponent) {
+          return infinity(negative);
+        }
+      }
+    }
+    return SoftExtended::fromBits(signBit(negative) | static_cast<std::uint16_t>(field), kept);
+  }
+  // Gradual underflow: the significand moves right until the exponent is the smallest.
+  const int shift = 64 + 1 - field;
+  if (shift > 128) {
+    return zero(negative);  // below half the smallest subnormal
+  }
+  const std::uint64_t kept = shift == 128 ? 0 : static_cast<std::uint64_t>(magnitude >> shift);
+  const Wide roundBit = Wide{1} << (shift - 1);
+  const Wide rest = magnitude & ((roundBit << 1) - 1);
+  std::uint64_t rounded = kept;
+  if (rest > roundBit || (rest == roundBit && (kept & 1U) != 0)) {
+    ++rounded;
+  }
+  // Rounding up to 2^63 reaches the smallest normal value, exponent field 1.
+  return SoftExtended::fromBits(signBit(negative) | static_cast<std::uint16_t>(rounded >> 63),
+                                rounded);
+}
+
+SoftExtended quietNaN(SoftExtended value) {
+  return SoftExtended::fromBits(value.signExponent(), value.significand() | (kIntegerBit >> 1));
+}
+
+// The NaN an operation with a NaN operand gives: of two, the larger significand.
+SoftExtended propagateNaN(SoftExtended a, SoftExtended b) {
+  if (!a.isNaN()) {
+    return quietNaN(b);
+  }
+  if (!b.isNaN()) {
+    return quietNaN(a);
+  }
+  const std::uint64_t quiet = kIntegerBit >> 1;
+  const std::uint64_t aBits = a.significand() | quiet;
+  const std::uint64_t bBits = b.significand() | quiet;
+  if (aBits != bBits) {
+    return quietNaN(aBits > bBits ? a : b);
+  }
+  return quietNaN(a.isNegative() ? b : a);
+}
+
+SoftExtended add(SoftExtended a, SoftExtended b) {
+  if (isSpecial(a) || isSpecial(b)) {
+    if (a.isNaN() || b.isNaN()) {
+      return propagateNaN(a, b);
+    }
+    if (isInfinity(a)) {
+      return isInfinity(b) && a.isNegative() != b.isNegative() ? kIndefinite : a;
+    }
+    if (isInfinity(b)) {
+      return b;
+    }
+    if (isZero(a)) {
+      return isZero(b) ? zero(a.isNegative() && b.isNegative()) : b;
+    }
+    if (isZero(b)) {
+      return a;
+    }
+  }
+  Parts x = unpack(a);
+  Parts y = unpack(b);
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
+    std::swap(x, y);
+  }
+  // The larger one at bits 126..63 leaves a bit for the carry; the smaller one is
+  // aligned below it, any bits it loses kept as one sticky bit, which is always at
+  // least two places below the last kept bit of the normalised result.
+  const Wide larger = Wide{x.significand} << 63;
+  const int distance = x.exponent - y.exponent;
+  Wide smaller = 1;
+  if (distance < 127) {
+    const Wide aligned = Wide{y.significand} << 63;
+    smaller = aligned >> distance;
+    if ((smaller << distance) != aligned) {
+      smaller |= 1U;
+    }
+  }
+  const Wide sum = x.negative == y.negative ? larger + smaller : larger - smaller;
+  if (sum == 0) {
+    return zero(false);
+  }
+  const int shift = countLeadingZeros(sum);
+  return roundWide(x.negative, sum << shift, x.exponent + 1 - shift);
+}
+
+}  // namespace
+
+SoftExtended::SoftExtended(int value) {
+  const auto magnitude = value < 0 ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                   : static_cast<std::uint64_t>(value);
+  *this = nearest(value < 0, magnitude, 0);
+}
+
+SoftExtended::SoftExtended(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const int field = static_cast<int>((bits >> 52) & 0x7FFU);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (field == 0x7FF) {
+    *this = fromBits(signBit(negative) | kMaxExponent, kIntegerBit | fraction << 11);
+    if (isNaN()) {
+      *this = quietNaN(*this);
+    }
+  } else if (field == 0) {
+    *this = nearest(negative, fraction, -1074);
+  } else {
+    *this = fromBits(signBit(negative) | static_cast<std::uint16_t>(field - 1023 + kBias),
+                     kIntegerBit | fraction << 11);
+  }
+}
+
+SoftExtended::SoftExtended(SixByteReal value)
+    : SoftExtended(nearest(value.isNegative(), value.significand(), value.binaryExponent())) {}
+
+SoftExtended SoftExtended::fromUnusualFloat(std::uint32_t bits) {
+  const bool negative = (bits >> 31) != 0;
+  const std::uint32_t fraction = bits & 0x7FFFFFU;
+  if (((bits >> 23) & 0xFFU) == 0) {
+    return nearest(negative, fraction, -149);
+  }
+  const SoftExtended special =
+      fromBits(signBit(negative) | kMaxExponent, kIntegerBit | std::uint64_t{fraction} << 40);
+  return special.isNaN() ? quietNaN(special) : special;
+}
+
+SoftExtended SoftExtended::nearest(bool negative, std::uint64_t significand, int exponent) {
+  if (significand == 0) {
+    return zero(negative);
+  }
+  const int shift = std::countl_zero(significand);
+  return roundWide(negative, Wide{significand << shift} << 64, exponent + 63 - shift);
+}
+
+float SoftExtended::toFloat() const {
+  const std::uint32_t sign = isNegative() ? 0x80000000U : 0U;
+  if (exponentField(*this) == kMaxExponent) {
+    // An infinity stays one; a NaN keeps its sign and the top of its payload.
+    const auto payload = static_cast<std::uint32_t>(significand_ >> 40) & 0x7FFFFFU;
+    return std::bit_cast<float>(sign | 0x7F800000U | (isNaN() ? payload | 0x400000U : 0U));
+  }
+  if (significand_ == 0) {
+    return std::bit_cast<float>(sign);
+  }
+  const Parts parts = unpack(*this);
+  // Kept bits and the bits below them: 40 for a normal single, more for a subnormal one.
+  const int shift = parts.exponent >= -126 ? 40 : 40 - 126 - parts.exponent;
+  if (shift > 64) {
+    return std::bit_cast<float>(sign);  // below half the smallest subnormal
+  }
+  const std::uint64_t kept = shift == 64 ? 0 : parts.significand >> shift;
+  const std::uint64_t roundBit = std::uint64_t{1} << (shift - 1);
+  const std::uint64_t rest = parts.significand & ((roundBit << 1) - 1);
+  std::uint64_t rounded = kept;
+  if (rest > roundBit || (rest == roundBit && (kept & 1U) != 0)) {
+    ++rounded;
+  }
+  if (shift != 40) {
+    // A subnormal; rounding up to 2^23 gives the exponent field 1 by itself.
+    return std::bit_cast<float>(sign | static_cast<std::uint32_t>(rounded));
+  }
+  // A carry to 2^24 moves the exponent up by one, the same as adding the carried bit.
+  const std::uint64_t biased = static_cast<std::uint64_t>(parts.exponent + 127) << 23;
+  const std::uint64_t field = biased + rounded - (std::uint64_t{1} << 23);
+  if (field >= 0x7F800000U) {
+    return std::bit_cast<float>(sign | 0x7F800000U);
+  }
+  return std::bit_cast<float>(sign | static_cast<std::uint32_t>(field));
+}
+
+SoftExtended::operator SixByteReal() const {
+  if (exponentField(*this) == kMaxExponent) {
+    // Far beyond every SixByteReal: reported as out of range.
+    return SixByteReal::nearest(isNegative(), 1, 1 << 20);
+  }
+  if (significand_ == 0) {
+    return {};
+  }
+  const Parts parts = unpack(*this);
+  return SixByteReal::nearest(parts.negative, parts.significand, parts.exponent - 63);
+}
+
+SoftExtended operator+(SoftExtended a, SoftExtended b) { return add(a, b); }
+
+SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  // A NaN operand comes through as it is, not negated.
+  return a.isNaN() || b.isNaN() ? propagateNaN(a, b) : add(a, -b);
+}
+
+SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  const bool negative = a.isNegative() != b.isNegative();
+  if (isSpecial(a) || isSpecial(b)) {
+    if (a.isNaN() || b.isNaN()) {
+      return propagateNaN(a, b);
+    }
+    if (isInfinity(a) || isInfinity(b)) {
+      return isZero(a) || isZero(b) ? kIndefinite : infinity(negative);
+    }
+    return zero(negative);
+  }
+  const Parts x = unpack(a);
+  const Parts y = unpack(b);
+  const Wide product = Wide{x.significand} * y.significand;
+  const int exponent = x.exponent + y.exponent;
+  if ((product >> 127) != 0) {
+    return roundWide(negative, product, exponent + 1);
+  }
+  return roundWide(negative, product << 1, exponent);
+}
+
+SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  const bool negative = a.isNegative() != b.isNegative();
+  if (isSpecial(a) || isSpecial(b)) {
+    if (a.isNaN() || b.isNaN()) {
+      return propagateNaN(a, b);
+    }
+    if (isInfinity(a)) {
+      return isInfinity(b) ? kIndefinite : infinity(negative);
+    }
+    if (isInfinity(b)) {
+      return zero(negative);
+    }
+    if (isZero(b)) {
+      return isZero(a) ? kIndefinite : infinity(negative);
+    }
+    return zero(negative);  // a is zero
+  }
+  const Parts x = unpack(a);
+  const Parts y = unpack(b);
+  // 64 or 65 quotient bits; the last one found, the bit below it and whether anything
+  // remains decide the rounding.
+  const Wide dividend = Wide{x.significand} << 64;
+  const Wide quotient = dividend / y.significand;
+  const auto remainder = static_cast<std::uint64_t>(dividend - quotient * y.significand);
+  if ((quotient >> 64) != 0) {
+    const Wide magnitude = quotient << 63 | (remainder != 0 ? 1U : 0U);
+    return roundWide(negative, magnitude, x.exponent - y.exponent);
+  }
+  // One more bit from the remainder: 2 * remainder against the divisor.
+  const Wide twice = Wide{remainder} << 1;
+  Wide low = 0;
+  if (twice >= y.significand) {
+    low = twice == y.significand ? kHalf : kHalf | 1U;
+  } else if (remainder != 0) {
+    low = 1;
+  }
+  return roundWide(negative, quotient << 64 | low, x.exponent - y.exponent - 1);
+}
+
+bool operator==(SoftExtended a, SoftExtended b) {
+  if (a.isNaN() || b.isNaN()) {
+    return false;
+  }
+  if (isZero(a) && isZero(b)) {
+    return true;
+  }
+  return a.signExponent() == b.signExponent() && a.significand() == b.significand();
+}
+
+bool operator<(SoftExtended a, SoftExtended b) {
+  if (a.isNaN() || b.isNaN() || (isZero(a) && isZero(b))) {
+    return false;
+  }
+  if (a.isNegative() != b.isNegative()) {
+    return a.isNegative();
+  }
+  // Same sign: the fields ordered as one number order the magnitudes.
+  const bool smallerMagnitude =
+      exponentField(a) != exponentField(b) ? exponentField(a) < exponentField(b)
+                                           : a.significand() < b.significand();
+  const bool equal = a.signExponent() == b.signExponent() && a.significand() == b.significand();
+  return !equal && smallerMagnitude != a.isNegative();
+}
+
+std::int16_t truncToInt16(SoftExtended value) {
+  if (value.isNaN()) {
+    return 0;
+  }
+  if (value >= SoftExtended(32767)) {
+    return 32767;
+  }
+  if (value <= SoftExtended(-32768)) {
+    return -32768;
+  }
+  if (isZero(value)) {
+    return 0;
+  }
+  const Parts parts = unpack(value);
+  if (parts.exponent < 0) {
+    return 0;
+  }
+  const auto magnitude = static_cast<std::int32_t>(parts.significand >> (63 - parts.exponent));
+  return static_cast<std::int16_t>(parts.negative ? -magnitude : magnitude);
+}

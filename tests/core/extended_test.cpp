@@ -1,0 +1,396 @@
+// SoftExtended: the edges of the format on every machine, and where the hardware has the
+// format, every operation against it on generated operands (ZORVANE_EXTENDED_OPERANDS
+// of them per operation, by default a count that takes a few seconds).
+#include "core/extended.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string hex(SoftExtended value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, value.signExponent(), value.significand());
+  return text;
+}
+
+std::string hex(float value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", std::bit_cast<std::uint32_t>(value));
+  return text;
+}
+
+SoftExtended bits(std::uint16_t signExponent, std::uint64_t significand) {
+  return SoftExtended::fromBits(signExponent, significand);
+}
+
+constexpr std::uint64_t kOne = std::uint64_t{1} << 63;
+constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+const SoftExtended kOneValue = bits(0x3FFF, kOne);
+const SoftExtended kLargest = bits(0x7FFE, kAllOnes);
+const SoftExtended kSmallestNormal = bits(0x0001, kOne);
+const SoftExtended kSmallestSubnormal = bits(0x0000, 1);
+const SoftExtended kInfinity = bits(0x7FFF, kOne);
+const SoftExtended kIndefinite = bits(0xFFFF, 0xC000000000000000U);
+
+// The rounding edges, written out in the format's fields so that they hold on machines
+// without the hardware format as well.
+TEST(SoftExtendedEdges, OperationsRoundAtTheEdgesOfTheFormat) {
+  using Operation = std::function<SoftExtended(SoftExtended, SoftExtended)>;
+  const Operation add = [](SoftExtended a, SoftExtended b) { return a + b; };
+  const Operation subtract = [](SoftExtended a, SoftExtended b) { return a - b; };
+  const Operation multiply = [](SoftExtended a, SoftExtended b) { return a * b; };
+  const Operation divide = [](SoftExtended a, SoftExtended b) { return a / b; };
+  const struct {
+    const char* name;
+    Operation operation;
+    SoftExtended a, b, expected;
+  } cases[] = {
+      {"1 + 2^-64 is a tie: to even", add, kOneValue, bits(0x3FBF, kOne), kOneValue},
+      {"1 + 3 * 2^-64 is a tie: up", add, kOneValue, bits(0x3FC0, 0xC000000000000000U),
+       bits(0x3FFF, kOne | 2)},
+      {"just above the tie rounds up", add, kOneValue, bits(0x3FBF, kOne | 1),
+       bits(0x3FFF, kOne | 1)},
+      {"the carry moves into the exponent", add, bits(0x3FFF, kAllOnes), bits(0x3FBF, kOne),
+       bits(0x4000, kOne)},
+      {"1 - 2^-65 is a tie below a power of two: to even", subtract, kOneValue,
+       bits(0x3FBE, kOne), kOneValue},
+      {"1 - 2^-64 is exact", subtract, kOneValue, bits(0x3FBF, kOne), bits(0x3FFE, kAllOnes)},
+      {"x - x is +0", subtract, bits(0xBFFF, kOne | 5), bits(0xBFFF, kOne | 5), bits(0, 0)},
+      {"-0 + -0 is -0", add, bits(0x8000, 0), bits(0x8000, 0), bits(0x8000, 0)},
+      {"two subnormals add to a normal", add, bits(0, kOne - 1), bits(0, 1), kSmallestNormal},
+      {"half the smallest normal is subnormal", multiply, kSmallestNormal, bits(0x3FFE, kOne),
+       bits(0, kOne >> 1)},
+      {"half the smallest subnormal is a tie: to 0", divide, kSmallestSubnormal,
+       bits(0x4000, kOne), bits(0, 0)},
+      {"a subnormal tie rounds to even, up", multiply, bits(0, 3), bits(0x3FFE, kOne),
+       bits(0, 2)},
+      {"a product below the range is subnormal, rounded", multiply, bits(0x2000, kOne | 3),
+       bits(0x1FFE, kOne), bits(0, (kOne >> 2) + 1)},
+      {"the largest doubled overflows", multiply, kLargest, bits(0x4000, kOne), kInfinity},
+      {"a quotient beyond the range overflows", divide, kLargest, bits(0x3FFE, kOne), kInfinity},
+      {"1 / 3 rounds up", divide, kOneValue, bits(0x4000, 0xC000000000000000U),
+       bits(0x3FFD, 0xAAAAAAAAAAAAAAABU)},
+      {"1 / 7 rounds down", divide, kOneValue, bits(0x4001, 0xE000000000000000U),
+       bits(0x3FFC, 0x9249249249249249U)},
+      {"1 / 0 is infinite", divide, kOneValue, bits(0, 0), kInfinity},
+      {"0 / 0 is invalid", divide, bits(0, 0), bits(0, 0), kIndefinite},
+      {"infinity - infinity is invalid", subtract, kInfinity, kInfinity, kIndefinite},
+      {"0 * infinity is invalid", multiply, bits(0x8000, 0), kInfinity, kIndefinite},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hex(c.operation(c.a, c.b)), hex(c.expected)) << c.name;
+  }
+}
+
+TEST(SoftExtendedEdges, StoringInSinglePrecisionRoundsOnceWithTheSinglesRange) {
+  const struct {
+    const char* name;
+    SoftExtended value;
+    std::uint32_t expected;
+  } cases[] = {
+      {"1 + 2^-24 is a tie: to even", bits(0x3FFF, kOne | kOne >> 24), 0x3F800000},
+      {"1 + 2^-24 + 2^-63 rounds up", bits(0x3FFF, kOne | kOne >> 24 | 1), 0x3F800001},
+      {"just below the midpoint to 2^128: the largest single", bits(0x407E, (kAllOnes << 39) - 1),
+       0x7F7FFFFF},
+      {"the midpoint to 2^128 overflows", bits(0x407E, kAllOnes << 40 | kOne >> 24),
+       0x7F800000},
+      {"the smallest subnormal single", bits(0x3F6A, kOne), 0x00000001},
+      {"half of it is a tie: to 0", bits(0xBF69, kOne), 0x80000000},
+      {"a little more than half rounds up", bits(0x3F69, kOne | 1), 0x00000001},
+      {"a subnormal rounding up to the smallest normal", bits(0x3F80, kAllOnes), 0x00800000},
+      {"an extended subnormal is far below every single", kSmallestSubnormal, 0},
+      {"infinity", -kInfinity, 0xFF800000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hex(c.value.toFloat()), hex(std::bit_cast<float>(c.expected))) << c.name;
+  }
+  EXPECT_TRUE(std::isnan(kIndefinite.toFloat()));
+}
+
+TEST(SoftExtendedEdges, ComparisonsOrderSignedValuesAndLeaveNaNUnordered) {
+  const SoftExtended ordered[] = {-kInfinity,        -kLargest,         -kOneValue,
+                                  -kSmallestNormal,  -kSmallestSubnormal, bits(0, 0),
+                                  kSmallestSubnormal, kSmallestNormal,  bits(0x3FFF, kOne | 1),
+                                  kLargest,          kInfinity};
+  for (std::size_t i = 0; i < std::size(ordered); ++i) {
+    for (std::size_t j = 0; j < std::size(ordered); ++j) {
+      const SoftExtended a = ordered[i];
+      const SoftExtended b = ordered[j];
+      EXPECT_EQ(a < b, i < j) << hex(a) << " < " << hex(b);
+      EXPECT_EQ(a <= b, i <= j) << hex(a) << " <= " << hex(b);
+      EXPECT_EQ(a == b, i == j) << hex(a) << " == " << hex(b);
+    }
+    EXPECT_FALSE(ordered[i] == kIndefinite || ordered[i] < kIndefinite ||
+                 ordered[i] >= kIndefinite);
+    EXPECT_TRUE(ordered[i] != kIndefinite);
+  }
+  EXPECT_TRUE(bits(0x8000, 0) == bits(0, 0));
+  EXPECT_FALSE(bits(0x8000, 0) < bits(0, 0));
+}
+
+TEST(SoftExtendedEdges, ConversionsAreExact) {
+  EXPECT_EQ(hex(SoftExtended(-32768)), hex(bits(0xC00E, kOne)));
+  EXPECT_EQ(hex(SoftExtended(0x1p-1074)), hex(bits(0x3BCD, kOne)));  // smallest double
+  EXPECT_EQ(hex(SoftExtended::fromFloat(-0x1p-149F)), hex(bits(0xBF6A, kOne)));
+  EXPECT_EQ(hex(SoftExtended(SixByteReal(0.75))), hex(bits(0x3FFE, 0xC000000000000000U)));
+  EXPECT_EQ(static_cast<double>(SixByteReal(SoftExtended(0.1))), static_cast<double>(SixByteReal(0.1)));
+  EXPECT_EQ(truncToInt16(bits(0xC00D, 0xFFFF000000000000U)), -32767);
+  EXPECT_EQ(truncToInt16(bits(0x3FFE, kAllOnes)), 0);
+  EXPECT_EQ(truncToInt16(kIndefinite), 0);
+  EXPECT_EQ(truncToInt16(-kInfinity), -32768);
+}
+
+#if ZORVANE_LONG_DOUBLE_IS_EXTENDED
+
+// Operand shapes that reach the rounding's edges: random bits, long runs of ones and
+// zeros (halfway points and carries), and exponents at the ends of the range.
+class Operands {
+ public:
+  explicit Operands(std::uint64_t seed) : random_(seed) {}
+
+  SoftExtended any() {
+    switch (below(16)) {
+      case 0:
+        return special();
+      default:
+        return make(below(2) != 0, exponentField(), significand());
+    }
+  }
+
+  // A second operand near the first: close exponents, a similar significand, so that sums
+  // cancel and quotients and products land near ties.
+  SoftExtended near(SoftExtended a) {
+    // Apart by a few places, or by about one or two significands, where the bits shifted
+    // out decide a tie.
+    const int distances[] = {static_cast<int>(below(4)), 63 + static_cast<int>(below(4)),
+                             126 + static_cast<int>(below(4)), static_cast<int>(below(70))};
+    const int distance = distances[below(std::size(distances))];
+    const int field = (a.signExponent() & 0x7FFF) + (below(2) != 0 ? distance : -distance);
+    std::uint64_t s = a.significand();
+    switch (below(4)) {
+      case 0:
+        s ^= std::uint64_t{1} << below(64);
+        break;
+      case 1:
+        s += below(9) - 4;
+        break;
+      case 2:
+        s = ~s;
+        break;
+      default:
+        s = significand();
+    }
+    return make(below(2) != 0, std::clamp(field, 0, 0x7FFE), s);
+  }
+
+  // A second operand whose exponent brings a product or quotient to an end of the range.
+  SoftExtended atTheEdge(SoftExtended a, bool forQuotient) {
+    const int target = below(2) != 0 ? static_cast<int>(below(140)) - 70
+                                     : 0x7FFE + static_cast<int>(below(6)) - 3;
+    const int fieldA = a.signExponent() & 0x7FFF;
+    const int field = forQuotient ? fieldA - target + SoftExtended::kBias
+                                  : target - fieldA + SoftExtended::kBias;
+    return make(below(2) != 0, std::clamp(field, 0, 0x7FFE), significand());
+  }
+
+  std::uint64_t word() { return random_(); }
+  std::uint64_t below(std::uint64_t n) { return random_() % n; }
+
+ private:
+  int exponentField() {
+    switch (below(4)) {
+      case 0:
+        return static_cast<int>(below(80));
+      case 1:
+        return 0x7FFE - static_cast<int>(below(80));
+      case 2:
+        return SoftExtended::kBias + static_cast<int>(below(140)) - 70;
+      default:
+        return static_cast<int>(below(0x7FFF));
+    }
+  }
+
+  std::uint64_t significand() {
+    switch (below(3)) {
+      case 0:
+        return random_();
+      case 1: {  // runs of ones and zeros
+        std::uint64_t s = 0;
+        for (int at = 0, bit = static_cast<int>(below(2)); at < 64; bit ^= 1) {
+          const int run = 1 + static_cast<int>(below(below(2) != 0 ? 4 : 40));
+          for (int k = 0; k < run && at < 64; ++k, ++at) s = s << 1 | static_cast<unsigned>(bit);
+        }
+        return s;
+      }
+      default: {  // few bits set: exact products and quotients, ties
+        const unsigned places[] = {0, 1, 62, static_cast<unsigned>(below(64))};
+        return std::uint64_t{1} << 63 | std::uint64_t{1} << places[below(4)] |
+               std::uint64_t{1} << places[below(4)];
+      }
+    }
+  }
+
+  SoftExtended special() {
+    // Of two NaNs with one payload the sign decides; other payloads are random.
+    const std::uint64_t nanPayload =
+        below(2) != 0 ? std::uint64_t{1} << 62 : random_() >> below(63) | std::uint64_t{1} << 62;
+    const SoftExtended choices[] = {
+        bits(0, 0), kInfinity, bits(0x7FFF, std::uint64_t{1} << 63 | nanPayload), kLargest,
+        kSmallestNormal, kSmallestSubnormal};
+    const SoftExtended choice = choices[below(std::size(choices))];
+    return below(2) != 0 ? -choice : choice;
+  }
+
+  // A value in the format's canonical encoding: the integer bit set exactly for the
+  // normal exponents.
+  static SoftExtended make(bool negative, int field, std::uint64_t significand) {
+    significand = field == 0 ? significand & ~kOne : significand | kOne;
+    return bits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field), significand);
+  }
+
+  std::mt19937_64 random_;
+};
+
+long operandCount() {
+  const char* text = std::getenv("ZORVANE_EXTENDED_OPERANDS");
+  return text != nullptr ? std::strtol(text, nullptr, 10) : 400000;
+}
+
+// Runs `check` on operandCount() generated cases; each returns an empty string when the
+// two agree or a description of the operands and the two results.
+void expectAgreement(const char* operation, const std::function<std::string(Operands&)>& check) {
+  Operands operands(0x5EED0000U + std::hash<std::string>{}(operation));
+  const long count = operandCount();
+  long mismatches = 0;
+  for (long i = 0; i < count; ++i) {
+    const std::string mismatch = check(operands);
+    if (!mismatch.empty() && ++mismatches <= 10) {
+      ADD_FAILURE() << operation << ": " << mismatch;
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << operation << " over " << count << " operands";
+}
+
+// Two operands: half of the time unrelated, else near each other or at the range's ends.
+std::pair<SoftExtended, SoftExtended> pairFor(Operands& operands, bool forQuotient) {
+  const SoftExtended a = operands.any();
+  switch (operands.below(4)) {
+    case 0:
+      return {a, operands.near(a)};
+    case 1:
+      return {a, operands.atTheEdge(a, forQuotient)};
+    default:
+      return {a, operands.any()};
+  }
+}
+
+std::string compare(const char* symbol, SoftExtended a, SoftExtended b, SoftExtended soft,
+                    long double hardware) {
+  if (hex(soft) == hex(fromHardware(hardware))) return {};
+  return hex(a) + " " + symbol + " " + hex(b) + ": " + hex(soft) + ", the hardware " +
+         hex(fromHardware(hardware));
+}
+
+TEST(SoftExtendedAgainstHardware, ArithmeticGivesTheSameBits) {
+  expectAgreement("add", [](Operands& o) {
+    const auto [a, b] = pairFor(o, false);
+    return compare("+", a, b, a + b, toHardware(a) + toHardware(b));
+  });
+  expectAgreement("subtract", [](Operands& o) {
+    const auto [a, b] = pairFor(o, false);
+    return compare("-", a, b, a - b, toHardware(a) - toHardware(b));
+  });
+  expectAgreement("multiply", [](Operands& o) {
+    const auto [a, b] = pairFor(o, false);
+    return compare("*", a, b, a * b, toHardware(a) * toHardware(b));
+  });
+  expectAgreement("divide", [](Operands& o) {
+    const auto [a, b] = pairFor(o, true);
+    return compare("/", a, b, a / b, toHardware(a) / toHardware(b));
+  });
+  expectAgreement("negate", [](Operands& o) {
+    const SoftExtended a = o.any();
+    return compare("-", {}, a, -a, -toHardware(a));
+  });
+}
+
+TEST(SoftExtendedAgainstHardware, ComparisonsAgree) {
+  expectAgreement("compare", [](Operands& o) {
+    const auto [a, b] = pairFor(o, false);
+    const long double x = toHardware(a);
+    const long double y = toHardware(b);
+    const bool soft[] = {a == b, a != b, a < b, a <= b, a > b, a >= b};
+    const bool hardware[] = {x == y, x != y, x < y, x <= y, x > y, x >= y};
+    if (std::memcmp(soft, hardware, sizeof soft) == 0) return std::string();
+    return hex(a) + " against " + hex(b) + ": == != < <= > >= differ";
+  });
+}
+
+TEST(SoftExtendedAgainstHardware, ConversionsAgree) {
+  expectAgreement("to single", [](Operands& o) {
+    // Values around the single range: exponents within 200 of 1.
+    SoftExtended a = o.any();
+    if (o.below(2) != 0) {
+      const int field = SoftExtended::kBias + static_cast<int>(o.below(400)) - 200;
+      a = bits(static_cast<std::uint16_t>((a.signExponent() & 0x8000) | field),
+               a.significand() | kOne);
+    }
+    const float soft = a.toFloat();
+    const float hardware = static_cast<float>(toHardware(a));
+    if (hex(soft) == hex(hardware)) return std::string();
+    return hex(a) + ": " + hex(soft) + ", the hardware " + hex(hardware);
+  });
+  expectAgreement("from double, float and int", [](Operands& o) {
+    const std::uint64_t word = o.word();
+    const auto d = std::bit_cast<double>(word);
+    const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(word));
+    const auto i = static_cast<int>(word >> 32);
+    std::string mismatch = compare("from double", {}, {}, SoftExtended(d), d);
+    mismatch += compare("from float", {}, {}, SoftExtended::fromFloat(f), f);
+    mismatch += compare("from int", {}, {}, SoftExtended(i), i);
+    return mismatch.empty() ? mismatch : mismatch + " for " + std::to_string(word);
+  });
+  expectAgreement("nearest", [](Operands& o) {
+    const bool negative = o.below(2) != 0;
+    const std::uint64_t significand = o.word() >> o.below(64);
+    const int exponent = static_cast<int>(o.below(33000)) - 16500;
+    const long double magnitude = std::ldexp(static_cast<long double>(significand), exponent);
+    const SoftExtended soft = SoftExtended::nearest(negative, significand, exponent);
+    const std::string mismatch = compare("", {}, {}, soft, negative ? -magnitude : magnitude);
+    return mismatch.empty() ? mismatch
+                            : mismatch + " for " + std::to_string(significand) + " * 2^" +
+                                  std::to_string(exponent);
+  });
+  expectAgreement("to SixByteReal and to int16", [](Operands& o) {
+    SoftExtended a = o.any();
+    if (o.below(2) != 0) {  // within the SixByteReal's range and the int16's
+      const int field = SoftExtended::kBias + static_cast<int>(o.below(300)) - 150;
+      a = bits(static_cast<std::uint16_t>((a.signExponent() & 0x8000) | field),
+               a.significand() | kOne);
+    }
+    const long double x = toHardware(a);
+    const SixByteReal soft = a;
+    const SixByteReal hardware = x;
+    const std::int16_t hardwareCut = std::isnan(x) ? 0
+                                     : x >= 32767  ? 32767
+                                     : x <= -32768 ? -32768
+                                                   : static_cast<std::int16_t>(x);
+    if (soft.bytes() == hardware.bytes() && truncToInt16(a) == hardwareCut) return std::string();
+    return hex(a) + ": the SixByteReal or the int16 differs";
+  });
+}
+
+#endif  // ZORVANE_LONG_DOUBLE_IS_EXTENDED
+
+}  // namespace
