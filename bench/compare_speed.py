@@ -64,10 +64,10 @@ def run_in_window(command, folder, keys, display):
     try:
         window = []
         while not window and time.perf_counter() - started < 10:
-            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zorvane$"],
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^zorvane( |$)"],
                                     env=env, capture_output=True, text=True).stdout.split()
         if not window:
-            sys.exit("no window named Zorvane appeared within 10 s")
+            sys.exit("no window of zorvane appeared within 10 s")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
         subprocess.run(["xdotool", "key", "--delay", "10"] + keys, env=env, check=True)
         if program.wait(timeout=120) != 0:
