@@ -1,6 +1,9 @@
 # Zorvane: set-up, build, run and test on a Debian machine.
 #   make run    installs what is missing, builds, starts zorvane on an example set
 #   make test   installs what is missing, builds, runs every test through CTest
+#   make test-clang   the same with clang++ in $(BUILD)-clang/
+#   make install      installs the build (PREFIX=DIR for another prefix than CMake's)
+#   make package      builds a Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,12 +18,14 @@ PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libp
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
+# checks the man pages.
+PACKAGE_PACKAGES := dpkg-dev lintian man-db
 # The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
 AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64
-SOFT_PACKAGES := clang
 
-.PHONY: all deps deps-window deps-fuzz deps-aarch64 build run test bench fuzz sanitize aarch64 \
-        test-aarch64 test-soft clean
+.PHONY: all deps deps-window deps-fuzz deps-package deps-aarch64 build run test test-clang \
+        install package bench fuzz sanitize aarch64 test-aarch64 test-soft clean
 
 all: build
 
@@ -41,11 +46,14 @@ deps-aarch64:
 	fi
 	@./tools/install-packages $(AARCH64_PACKAGES)
 
+deps-package:
+	@./tools/install-packages $(PACKAGE_PACKAGES)
+
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts zorvane in a fresh copy of an example set (EXAMPLE=default or letters). Without
+# Starts zorvane in a fresh copy of an example set (EXAMPLE=default, letters, letters-no-inhibition, letters-wide-window). Without
 # a display it runs the example headless as a batch and keeps its screenshots.
 run: build
 	@rm -rf $(DEMO) && mkdir -p $(DEMO) && cp examples/$(EXAMPLE)/*.dat $(DEMO)/
@@ -56,29 +64,46 @@ run: build
 	else \
 	  echo "No display found: running the example headless as a batch."; \
 	  cd $(DEMO) && ../$(BUILD)/zorvane --batch --screenshots screenshots $$args; \
-	  echo "Screenshots of every key wait are in $(DEMO)/screenshots/, the Run's files in $(DEMO)/."; \
+	  echo "Screenshots of each key wait whose screen changed are in $(DEMO)/screenshots/, the Run's files in $(DEMO)/."; \
 	fi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-clang: deps
+	@./tools/install-packages clang
+	CXX=clang++ cmake -S . -B $(BUILD)-clang $(CMAKE_ARGS)
+	cmake --build $(BUILD)-clang -j $(JOBS)
+	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# Release, installed under /usr, without the tests.
+package: deps deps-package
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+
 bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/six_byte_real_bench
 	$(BUILD)-bench/bench/network_bench
 	$(BUILD)-bench/bench/network_bench48
+	bench/compare_speed.py $(BUILD)-bench
 
 # Each fuzz target for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60
 fuzz: deps deps-fuzz
-	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF -DZORVANE_WINDOW=OFF
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	./fuzz/run-all $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # Both programs and all tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF
+	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
@@ -101,15 +126,14 @@ test-aarch64: aarch64
 	fi; \
 	ctest --test-dir $(BUILD)-aarch64 --output-on-failure -j $(JOBS) --timeout 300 -E "$$skip"
 
-# zorvane evaluating in SoftExtended on this machine too, built with clang: every test.
-# ZORVANE_WERROR=OFF until the tree builds warning-free with clang.
+# zorvane evaluating in SoftExtended on this machine too, built with clang as the browser
+# build is: every test.
 test-soft: deps
-	@./tools/install-packages $(SOFT_PACKAGES)
-	CXX=clang++ cmake -S . -B $(BUILD)-soft -DZORVANE_SOFT_EXTENDED=ON -DZORVANE_WINDOW=OFF \
-	  -DZORVANE_WERROR=OFF
+	@./tools/install-packages clang
+	CXX=clang++ cmake -S . -B $(BUILD)-soft -DZORVANE_SOFT_EXTENDED=ON -DZORVANE_WINDOW=OFF
 	cmake --build $(BUILD)-soft -j $(JOBS)
 	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-aarch64 $(BUILD)-soft \
-	  $(DEMO)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \
+	  $(BUILD)-aarch64 $(BUILD)-soft $(DEMO)

@@ -2,7 +2,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/noisy_patterns.h"
+#include "app/pattern_check.h"
+#include "app/pattern_editor.h"
+#include "app/pattern_images.h"
 #include "app/start_up.h"
 #include "core/real.h"
 #include "platform/backend.h"
@@ -61,6 +66,29 @@ void installDisplay(const CommandLine& cli) {
   registerCleanUp(closeBackend);
 }
 
+// The tools around the Run; -1 when none was asked for. Those whose standard output is a
+// file being made report run-time errors on standard error.
+int runPatternTool(const CommandLine& cli) {
+  const PatternToolOptions& tool = cli.tool;
+  const std::vector<std::string> operands(cli.arguments.begin() + (cli.arguments.empty() ? 0 : 1),
+                                          cli.arguments.end());
+  setStartUpParameters();
+  switch (tool.tool) {
+    case PatternTool::kCheck:
+      return runPatternCheck();
+    case PatternTool::kNoisy:
+      reportErrorsOnStandardError();
+      return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed);
+    case PatternTool::kImport:
+      reportErrorsOnStandardError();
+      return runImport(operands, tool.threshold, tool.invert);
+    case PatternTool::kExport:
+      return runExport(tool.file.c_str(), operands);
+    default:
+      return -1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +114,14 @@ int main(int argc, char** argv) {
   }
   setStartUpSettings(cli.settings);
   setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());
+  if (cli.tool.tool != PatternTool::kNone) {
+    const int code = runPatternTool(cli);
+    if (code >= 0) return code;
+  }
+  if (cli.batch) {
+    setStartUpParameters();
+    warnAboutPatternFiles();
+  }
 
   installDisplay(cli);
   if (!cli.screenshotDirectory.empty()) setScreenshotDirectory(cli.screenshotDirectory);
@@ -98,5 +134,6 @@ int main(int argc, char** argv) {
   Single::setRangeHandler(realRangeError);
 #endif
 
+  if (cli.tool.tool == PatternTool::kEdit) runPatternEditor(cli.tool.file);
   return programEntry();
 }

@@ -78,13 +78,17 @@ void chooseGraphicsMode(bool highResolution) {
   }
 }
 
-void startUp() {
+void setStartUpParameters() {
   setDefaults();
   // Checked before anything started, so they cannot fail here.
   for (const auto& [name, value] : startUpSettings) {
     std::string error;
     setParameterFromText(name, value, error);
   }
+}
+
+void startUp() {
+  setStartUpParameters();
   clearGrids();
   clearWeights();
   clearUnits();

@@ -16,6 +16,8 @@ void menuSelect();
 // The --set NAME=VALUE pairs of the command line (already checked), applied by startUp
 // right after the defaults.
 void setStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings);
+// The defaults, then the --set pairs: the parameters a Run would start with.
+void setStartUpParameters();
 // The /H rule: the first program argument starts with "/" and then "H" or "h".
 bool highResolutionArgument();
 // Adjusts `graphDriver` and `graphMode`, as detected, to the driver and mode used.

@@ -44,9 +44,12 @@ void runNetwork1() {
 
 void accumulateInput() {
   const int u = state.currentUnit;
-  for (int i = 1; i <= state.inputCount; ++i) {
-    state.activation[u] = state.weights[u][i] * state.inputVector[i] + state.activation[u];
-  }
+  // The running sum is rounded to Real after every term, as the element would be; kept
+  // local, it need not go through the array on every term.
+  Real sum = state.activation[u];
+  const auto& weights = state.weights[u];
+  for (int i = 1; i <= state.inputCount; ++i) sum = weights[i] * state.inputVector[i] + sum;
+  state.activation[u] = sum;
 }
 
 void testFiring() {

@@ -205,15 +205,11 @@ SixByteReal::operator double() const {
   return isNegative() ? -magnitude : magnitude;
 }
 
-SixByteReal operator+(SixByteReal a, SixByteReal b) {
-  return fromWord(addParts(unpack(a), unpack(b), false));
+SixByteReal SixByteReal::generalSum(SixByteReal a, SixByteReal b, bool subtract) {
+  return fromWord(addParts(unpack(a), unpack(b), subtract));
 }
 
-SixByteReal operator-(SixByteReal a, SixByteReal b) {
-  return fromWord(addParts(unpack(a), unpack(b), true));
-}
-
-SixByteReal operator*(SixByteReal a, SixByteReal b) {
+SixByteReal SixByteReal::generalProduct(SixByteReal a, SixByteReal b) {
   const Parts x = unpack(a);
   const Parts y = unpack(b);
   const Wide product = static_cast<Wide>(x.significand) * y.significand;

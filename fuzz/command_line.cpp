@@ -112,6 +112,11 @@ void runInput(const std::uint8_t* data, std::size_t size) {
     previous = index;
   }
   FUZZ_CHECK(cli.window.scale >= 0 && cli.window.scale <= 16, "scale %d", cli.window.scale);
+  FUZZ_CHECK(cli.tool.threshold >= 0 && cli.tool.threshold <= 255, "threshold %d", cli.tool.threshold);
+  const PatternTool tool = cli.tool.tool;
+  FUZZ_CHECK((tool != PatternTool::kEdit && tool != PatternTool::kExport &&
+              tool != PatternTool::kNoisy) || !cli.tool.file.empty(),
+             "a pattern tool without its file");
 
   setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());
   FUZZ_CHECK(argumentCount() == static_cast<int>(cli.arguments.size()) - 1,

@@ -21,61 +21,67 @@ void markReadCell(int panelY, int row, int column) {
   fillPanelCell(panelY, row, column);
 }
 
-// One cell of a grid file. Only "0" and "1" change the cell; anything else (a blank, a
-// line end taken as a cell, the end-of-file mark) leaves it as the pass cleared it. That
-// is why a short line runs on into the next one: the readers count characters, not lines.
+// The rule of every cell: "0" and "1" set it; anything else (a blank, a line end taken as
+// a cell, the end-of-file mark) leaves it as the pass cleared it.
 enum class Cell { kOff, kOn, kOther };
 
-Cell readCell(TextFile& file, int row, int column) {
-  const char character = file.readChar();
-  if (character == '0') {
-    state.patternGrid[row][column] = Real(0);
-    return Cell::kOff;
-  }
-  if (character == '1') {
-    state.patternGrid[row][column] = Real(1);
-    return Cell::kOn;
-  }
+Cell cellOf(char character) {
+  if (character == '0') return Cell::kOff;
+  if (character == '1') return Cell::kOn;
   return Cell::kOther;
+}
+
+// Reads the next pattern of `file` into `patternGrid`; calls mark(row, column, cell) for
+// every cell in file order.
+template <typename Mark>
+void readPattern(TextFile& file, Mark mark) {
+  PatternText text;
+  readPatternText(file, text);
+  for (int row = 1; row <= 8; ++row) {
+    for (int column = 1; column <= 8; ++column) {
+      const Cell cell = cellOf(text.cells[row - 1][column - 1]);
+      if (cell != Cell::kOther) state.patternGrid[row][column] = Real(cell == Cell::kOn ? 1 : 0);
+      mark(row, column, cell);
+    }
+  }
 }
 
 }  // namespace
 
-void readInputPattern() {
-  for (int row = 1; row <= state.gridRows; ++row) {
-    for (int column = 1; column <= state.gridCols; ++column) {
-      if (readCell(textFile1, row, column) == Cell::kOn) {
-        markReadCell(kInputPanelY, row, column);
-      }
+// The readers count characters, not lines: that is why a short line runs on into the next
+// one, and why a line end of a line feed alone is no line end.
+void readPatternText(TextFile& file, PatternText& text) {
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      text.cells[row][column] = file.readChar();
     }
-    textFile1.skipLine();
+    text.skipStart[row] = file.peekChar();
+    file.skipLine();
   }
+}
+
+void readInputPattern() {
+  readPattern(textFile1, [](int row, int column, Cell cell) {
+    if (cell == Cell::kOn) markReadCell(kInputPanelY, row, column);
+  });
 }
 
 void readHiddenPattern() {
   // The bar of a cell that is neither "0" nor "1" repeats the height of the cell before.
   int barTop = 200;
-  for (int row = 1; row <= state.gridRows; ++row) {
-    for (int column = 1; column <= state.gridCols; ++column) {
-      switch (readCell(textFile2, row, column)) {
-        case Cell::kOn:
-          markReadCell(kHiddenPanelY, row, column);
-          barTop = 185;
-          break;
-        case Cell::kOff:
-          barTop = 200;
-          break;
-        case Cell::kOther:
-          break;
-      }
-      // Each cell shifts the diagram one pixel further left: that slants the plate.
-      const int drawn = 8 * (row - 1) + column - 1;
-      setfillstyle(kSolidFill, state.patternColour);
-      bar3d(170 + 24 * column - drawn, barTop + 8 * row, 175 + 24 * column - drawn, 200 + 8 * row,
-            2, 1);
+  readPattern(textFile2, [&barTop](int row, int column, Cell cell) {
+    if (cell == Cell::kOn) {
+      markReadCell(kHiddenPanelY, row, column);
+      barTop = 185;
+    } else if (cell == Cell::kOff) {
+      barTop = 200;
     }
-    textFile2.skipLine();
-  }
+    // Each cell shifts the diagram one pixel further left: that slants the plate.
+    const int drawn = 8 * (row - 1) + column - 1;
+    setfillstyle(kSolidFill, state.patternColour);
+    bar3d(170 + 24 * column - drawn, barTop + 8 * row, 175 + 24 * column - drawn, 200 + 8 * row,
+          2, 1);
+  });
 }
 
 void writeGrid(TextFile& file) {
@@ -94,16 +100,16 @@ void previewPatternFile() {
   TextFile& file = trainingSet ? textFile1 : textFile2;
   file.reset(trainingSet ? "anninn1.dat" : "anntest1.dat");
   for (int pattern = 1; pattern <= state.patternCount; ++pattern) {
-    for (int row = 1; row <= state.gridRows; ++row) {
-      for (int column = 1; column <= state.gridCols; ++column) {
-        const char character = file.readChar();
+    PatternText text;
+    readPatternText(file, text);
+    for (int row = 1; row <= 8; ++row) {
+      for (int column = 1; column <= 8; ++column) {
         setcolor(kBlack);
-        if (character == '1') {
+        if (text.cells[row - 1][column - 1] == '1') {
           const int y = trainingSet ? 2 * row - 2 : 2 * row + 435;
           outtextxy(75 + 13 * pattern + column, y, ".");
         }
       }
-      file.skipLine();
     }
   }
   file.close();

@@ -4,6 +4,16 @@
 
 #include "platform/text_file.h"
 
+// One pattern as the readers take it from a grid file: the character each cell took, in
+// file order, and the byte each row's line skip started on (a carriage return for a
+// line of exactly 8 cells). Only "0" and "1" set a cell; anything else leaves it as the
+// pass cleared it.
+struct PatternText {
+  char cells[8][8];
+  char skipStart[8];
+};
+void readPatternText(TextFile& file, PatternText& text);
+
 void readInputPattern();   // from textFile1
 void readHiddenPattern();  // from textFile2
 void writeGrid(TextFile& file);

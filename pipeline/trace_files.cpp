@@ -3,6 +3,7 @@
 #include "pipeline/trace_files.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "core/network_state.h"
@@ -84,13 +85,56 @@ void writeWeights() {
   textFile5.close();
 }
 
-void readWeights() {
-  textFile5.reset("anntr2.wei");
-  textFile5.skipLine();
+namespace {
+
+// The test pass reads the dump back before every test pattern, and it almost never changes
+// in between: its last parse is kept with the exact bytes it came from, and a dump with the
+// same bytes takes the kept weights instead of being parsed again. A dump larger than the
+// buffer, or one that is no regular file, is parsed every time.
+struct ParsedDump {
+  static constexpr std::size_t kCapacity = 65536;
+  bool valid = false;
+  std::size_t length = 0;
+  char bytes[kCapacity];
+  WeightMatrix weights;
+};
+ParsedDump parsedDump;
+char dumpScratch[ParsedDump::kCapacity];
+
+bool dumpUnchanged(TextFile& file) {
+  std::size_t length = 0;
+  return parsedDump.valid && file.copyContents(dumpScratch, ParsedDump::kCapacity, length) &&
+         length == parsedDump.length && std::memcmp(dumpScratch, parsedDump.bytes, length) == 0;
+}
+
+void parseDump(TextFile& file) {
+  parsedDump.valid = false;
+  std::size_t before = 0;
+  const bool copied = file.copyContents(parsedDump.bytes, ParsedDump::kCapacity, before);
+  file.skipLine();
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     for (int input = 1; input <= kUnitCount; ++input) {
-      state.weights[unit][input] = readWeightValue(textFile5);
+      state.weights[unit][input] = readWeightValue(file);
     }
+  }
+  // Kept only when the bytes did not change while they were parsed.
+  std::size_t after = 0;
+  if (copied && file.copyContents(dumpScratch, ParsedDump::kCapacity, after) && after == before &&
+      std::memcmp(dumpScratch, parsedDump.bytes, after) == 0) {
+    parsedDump.length = after;
+    parsedDump.weights = state.weights;
+    parsedDump.valid = true;
+  }
+}
+
+}  // namespace
+
+void readWeights() {
+  textFile5.reset("anntr2.wei");
+  if (dumpUnchanged(textFile5)) {
+    state.weights = parsedDump.weights;
+  } else {
+    parseDump(textFile5);
   }
   textFile5.close();
 }

@@ -36,6 +36,8 @@ std::unique_ptr<Backend> makeHeadlessBackend();
 // Headless with the keys of a batch run: Run, a key at every wait, then STOP.
 std::unique_ptr<Backend> makeBatchBackend();
 std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options);
+// A window that cannot be opened: open fails with `reason`.
+std::unique_ptr<Backend> makeNoWindowBackend(std::string reason);
 
 // --batch: the keys come from the batch backend; STOP then reports whether the Run
 // completed.

@@ -28,28 +28,28 @@ Option splitOption(std::string_view text) {
 
 constexpr int kLargestDelay = 1000;
 
-bool parseScale(std::string_view text, int& scale) {
-  if (text.empty() || text.size() > 2) return false;
-  int value = 0;
-  for (char digit : text) {
-    if (digit < '0' || digit > '9') return false;
-    value = value * 10 + (digit - '0');
-  }
-  if (value < 1 || value > kLargestScale) return false;
-  scale = value;
-  return true;
-}
-
-bool parseDelay(std::string_view text, int& delay) {
-  if (text.empty() || text.size() > 4) return false;
+// A whole number of at most `digits` digits and at most `largest`.
+bool parseWhole(std::string_view text, std::size_t digits, int largest, int& out) {
+  if (text.empty() || text.size() > digits) return false;
   int value = 0;
   for (const char digit : text) {
     if (digit < '0' || digit > '9') return false;
     value = value * 10 + (digit - '0');
   }
-  if (value > kLargestDelay) return false;
-  delay = value;
+  if (value > largest) return false;
+  out = value;
   return true;
+}
+
+bool parseScale(std::string_view text, int& scale) {
+  int value = 0;
+  if (!parseWhole(text, 2, kLargestScale, value) || value < 1) return false;
+  scale = value;
+  return true;
+}
+
+bool parseDelay(std::string_view text, int& delay) {
+  return parseWhole(text, 4, kLargestDelay, delay);
 }
 
 std::string quoted(std::string_view text) {
@@ -57,6 +57,58 @@ std::string quoted(std::string_view text) {
   out.reserve(text.size() + 2);
   out.append(1, '\'').append(text).append(1, '\'');
   return out;
+}
+
+// The options of the pattern tools. Returns false when `name` is none of them; otherwise
+// true, with `error` set when the option is bad.
+template <typename TakeValue>
+bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOptions& tool,
+                     std::string& error) {
+  auto choose = [&](PatternTool chosen) {
+    if (tool.tool != PatternTool::kNone && tool.tool != chosen) {
+      error = "only one of --check, --edit-patterns, --import, --export, --noisy at a time";
+    }
+    tool.tool = chosen;
+  };
+  auto fileOf = [&](const char* what) {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) {
+      error = std::string("option ") + quoted(name) + " needs " + what;
+      return;
+    }
+    tool.file = std::string(value);
+  };
+  if (name == "--check" || name == "--import" || name == "--invert") {
+    if (name == "--check") choose(PatternTool::kCheck);
+    if (name == "--import") choose(PatternTool::kImport);
+    if (name == "--invert") tool.invert = true;
+  } else if (name == "--edit-patterns") {
+    choose(PatternTool::kEdit);
+    fileOf("a pattern file");
+  } else if (name == "--export") {
+    choose(PatternTool::kExport);
+    fileOf("a pattern file");
+  } else if (name == "--noisy") {
+    choose(PatternTool::kNoisy);
+    fileOf("a pattern file");
+  } else if (name == "--threshold") {
+    std::string_view value;
+    int level = 0;
+    if (!takeValue(value) || !parseWhole(value, 3, 255, level)) {
+      error = "option '--threshold' needs a whole number from 0 to 255";
+    }
+    tool.threshold = level;
+  } else if (name == "--flip" || name == "--seed") {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) {
+      error = "option " + quoted(name) + (name == "--flip" ? " needs a probability from 0 to 1"
+                                                            : " needs a whole number");
+    }
+    (name == "--flip" ? tool.flip : tool.seed) = std::string(value);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -137,10 +189,21 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       }
       out.settings.emplace_back(std::string(setting.substr(0, equals)),
                                 std::string(setting.substr(equals + 1)));
+    } else if (parseToolOption(option.name, takeValue, out.tool, error)) {
+      if (!error.empty()) return false;
+      if (option.hasValue && (option.name == "--check" || option.name == "--import" ||
+                              option.name == "--invert")) {
+        error = "option " + quoted(option.name) + " takes no value";
+        return false;
+      }
     } else {
       error = "unknown option " + quoted(option.name);
       return false;
     }
+  }
+  if (out.batch && out.tool.tool != PatternTool::kNone) {
+    error = "option '--batch' runs the program, not a pattern tool";
+    return false;
   }
   return true;
 }
@@ -154,7 +217,8 @@ const char* usageText() {
          "  --headless          draw in memory only; the keys are the bytes of standard input\n"
          "  --batch             headless: Run once on the files of the current directory,\n"
          "                      a key at every wait, then STOP (exit 0 when the Run completed)\n"
-         "  --screenshots DIR   save DIR/0001.png, DIR/0002.png, ... at every wait for a key\n"
+         "  --screenshots DIR   save DIR/0001.png, DIR/0002.png, ... at each wait for a key\n"
+         "                      whose screen changed since the last picture\n"
          "  --scale N           window scale, a whole factor from 1 to 16\n"
          "                      (default: the largest that fits the display)\n"
          "  --fullscreen        fill the display\n"
@@ -165,6 +229,17 @@ const char* usageText() {
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --                  end of options: the words after it go to the program as they are\n"
+         "\n"
+         "Your own patterns (each runs instead of the program):\n"
+         "  --check             read anninn1.dat and anntest1.dat as a Run would and\n"
+         "                      report their patterns and surprises (exit 1 on a warning)\n"
+         "  --edit-patterns FILE  draw the patterns of FILE (or of a new one) on the screen\n"
+         "  --import IMAGE...   PNG images, one pattern each, as pattern text on standard\n"
+         "                      output; --threshold N (default 128) is the luminance below\n"
+         "                      which a cell is on, --invert swaps on and off\n"
+         "  --export FILE OUT.png  the patterns of FILE as one picture\n"
+         "  --noisy FILE --flip P --seed S  a copy of FILE's patterns on standard output,\n"
+         "                      each cell flipped with probability P (the same for a seed)\n"
          "\n"
          "Arguments:\n"
          "  /H                  the high-resolution mode on EGA adapters\n";

@@ -8,6 +8,18 @@
 
 #include "platform/backend.h"
 
+// The tools around the Run, each of which runs instead of the program: the words that are
+// no option are its operands (the images of --import, the picture of --export).
+enum class PatternTool { kNone, kCheck, kEdit, kImport, kExport, kNoisy };
+struct PatternToolOptions {
+  PatternTool tool = PatternTool::kNone;
+  std::string file;     // --edit-patterns FILE, --export FILE, --noisy FILE
+  int threshold = 128;  // --threshold N: a cell is on below this luminance (0..255)
+  bool invert = false;  // --invert
+  std::string flip;     // --flip P, as typed
+  std::string seed;     // --seed S, as typed
+};
+
 struct CommandLine {
   bool help = false;
   bool version = false;
@@ -16,6 +28,7 @@ struct CommandLine {
   std::string screenshotDirectory;
   BackendOptions window;
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
+  PatternToolOptions tool;
   std::vector<char*> arguments;  // the rest, argv[0] first
 };
 

@@ -235,11 +235,12 @@ void runCleanUp() {
 StopInterceptor stopInterceptor = nullptr;
 
 [[noreturn]] void endProcess(int exitCode) {
-  // A successful end whose last lines never reached the terminal (standard output on a
-  // full disk) is not reported as a success.
+  // An end whose lines never reached the terminal (standard output on a full disk) is a
+  // write error, at STOP as at Escape; a run-time error keeps its own number, the first
+  // fault.
   const bool terminalFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   std::fflush(nullptr);
-  if (exitCode == 0 && terminalFailed) {
+  if ((exitCode == 0 || exitCode == 1) && terminalFailed) {
     std::fputs("zorvane: standard output could not be written (disk write error)\n", stderr);
     exitCode = kDiskWriteError;
   }
@@ -297,8 +298,15 @@ void stopProgram(int exitCode) {
   endProcess(exitCode);
 }
 
+namespace {
+std::FILE* errorReportStream = nullptr;  // null: standard output
+}  // namespace
+
+void reportErrorsOnStandardError() { errorReportStream = stderr; }
+
 void ioErrorStop(int errorNumber, std::string_view location) {
   runCleanUp();
+  std::FILE* report = errorReportStream != nullptr ? errorReportStream : stdout;
   // The window is gone by now: the report goes to the terminal whatever mode was shown.
   char number[kNumberTextSize];
   const int length = formatInteger(errorNumber, 0, number);
@@ -307,10 +315,10 @@ void ioErrorStop(int errorNumber, std::string_view location) {
   for (std::string_view part : {std::string_view("Runtime error "), numberText,
                                 std::string_view(" at "), location, std::string_view(".")}) {
     for (char character : part) screen.put(character);
-    std::fwrite(part.data(), 1, part.size(), stdout);
+    std::fwrite(part.data(), 1, part.size(), report);
   }
   screen.lineEnd();
-  std::fputc('\n', stdout);
+  std::fputc('\n', report);
   endProcess(errorNumber);
 }
 

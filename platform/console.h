@@ -57,6 +57,9 @@ void registerCleanUp(CleanUp cleanUp);
 [[noreturn]] void stopProgram(int exitCode);
 // "Runtime error N at LOCATION." and exit code N.
 [[noreturn]] void ioErrorStop(int errorNumber, std::string_view location);
+// The report goes to standard error instead of standard output: for the tools whose
+// standard output is a file being made.
+void reportErrorsOnStandardError();
 
 // For test harnesses that must outlive a stop (the fuzz targets): when set, stopProgram
 // and ioErrorStop run the clean-up and write the report as usual, then call the

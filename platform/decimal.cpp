@@ -523,13 +523,13 @@ bool parseIntegerText(std::string_view text, std::int32_t& out) {
   std::uint32_t magnitude = 0;
   if (text[at] == '$') {
     ++at;
-    const std::size_t hexDigits = text.size() - at;
-    if (hexDigits < 1 || hexDigits > 8) {
+    if (at == text.size()) {
       return false;
     }
+    // Leading zeros are free: the value decides, and it must fit in 32 bits.
     for (; at < text.size(); ++at) {
       const int digit = hexValue(text[at]);
-      if (digit < 0) {
+      if (digit < 0 || magnitude > 0x0FFFFFFFU) {
         return false;
       }
       magnitude = (magnitude << 4) | static_cast<std::uint32_t>(digit);

@@ -188,5 +188,8 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topFlag) {
   screenSurface().bar3d(left, top, right, bottom, depth, topFlag);
 }
 void putpixel(int x, int y, int colour) { screenSurface().putpixel(x, y, colour); }
+void putpixelColumn(int x, int top, int bottom, int colour) {
+  screenSurface().putpixelColumn(x, top, bottom, colour);
+}
 void outtextxy(int x, int y, const char* text) { screenSurface().outtextxy(x, y, text); }
 int textheight(const char* text) { return screenSurface().textheight(text); }

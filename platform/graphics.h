@@ -41,6 +41,7 @@ void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom);
 void bar3d(int left, int top, int right, int bottom, int depth, int topFlag);
 void putpixel(int x, int y, int colour);
+void putpixelColumn(int x, int top, int bottom, int colour);  // ours: a column of putpixel
 void outtextxy(int x, int y, const char* text);
 int textheight(const char* text);
 

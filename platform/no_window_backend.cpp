@@ -1,13 +1,17 @@
-// makeWindowBackend for a build without a window system: opening always fails, so the
-// program falls back to headless keys and reports the failure as a graphics error.
+// The backend of a window that cannot be opened: opening fails with the reason, so the
+// program falls back to headless keys and reports the failure as a graphics error. It is
+// makeWindowBackend itself in a build without a window system.
 #include "platform/backend.h"
+
+#include <utility>
 
 namespace {
 
 class NoWindowBackend final : public Backend {
  public:
+  explicit NoWindowBackend(std::string reason) : reason_(std::move(reason)) {}
   bool open(std::string& error) override {
-    error = "this build has no window support";
+    error = reason_;
     return false;
   }
   void close() override {}
@@ -15,10 +19,20 @@ class NoWindowBackend final : public Backend {
   int nextKey() override { return -1; }
   void present() override {}
   void bell() override {}
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions&) {
-  return std::make_unique<NoWindowBackend>();
+std::unique_ptr<Backend> makeNoWindowBackend(std::string reason) {
+  return std::make_unique<NoWindowBackend>(std::move(reason));
 }
+
+// A build with the window has its makeWindowBackend in window_loader.cpp.
+#if !ZORVANE_WINDOW_MODULE
+std::unique_ptr<Backend> makeWindowBackend(const BackendOptions&) {
+  return makeNoWindowBackend("this build has no window support");
+}
+#endif

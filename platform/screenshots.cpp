@@ -2,6 +2,7 @@
 // our font otherwise, saved as indexed PNG files with the standard palette each time the
 // program waits for a key on a screen that changed. Every buffer is static, and libpng
 // allocates from a static arena, so a picture taken during a Run allocates nothing.
+#include <errno.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/text_file.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -150,10 +152,15 @@ void setScreenshotDirectory(const std::string& directory) {
   std::error_code error;
   std::filesystem::create_directories(shots.directory, error);
   if (error || !std::filesystem::is_directory(shots.directory, error)) {
-    static char location[4096 + 64];
-    std::snprintf(location, sizeof location, "creating screenshot directory %s",
-                  shots.directory.c_str());
-    ioErrorStop(kPathNotFound, location);
+    // A folder that is missing on the way is a path not found, as is a name taken by a
+    // file; a refused one says why.
+    const int number = !error || error.value() == ENOENT
+                           ? kPathNotFound
+                           : fileErrorNumber(error.value(), kPathNotFound);
+    static char location[4096 + 96];
+    std::snprintf(location, sizeof location, "creating screenshot directory %s (%s)",
+                  shots.directory.c_str(), runtimeErrorName(number));
+    ioErrorStop(number, location);
   }
 }
 

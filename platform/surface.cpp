@@ -155,9 +155,10 @@ void Surface::settextjustify(int horizontal, int vertical) {
 // rounded with halves away from the start. The end points are ordered so that the major
 // coordinate grows: a line and its reverse colour the same pixels. The steps that fall
 // inside the clip rectangle are found exactly first, so the loop runs only over visible
-// pixels and a line with huge end points costs no more than a short one.
-void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour) {
-  Area clip = clipArea();
+// pixels and a line with huge end points costs no more than a short one; a line wholly
+// inside needs none of that.
+void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
+                          const Area& clip) {
   if (clip.empty()) return;
   const bool xMajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
   Coord p1 = xMajor ? x1 : y1, q1 = xMajor ? y1 : x1;
@@ -171,30 +172,34 @@ void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t c
   const Coord a = p2 - p1;
   const Coord b = q2 >= q1 ? q2 - q1 : q1 - q2;
   const Coord qStep = q2 >= q1 ? 1 : -1;
-
-  // Steps whose major coordinate is visible.
-  Coord first = std::max<Coord>(0, pMin - p1);
-  Coord last = std::min<Coord>(a, pMax - p1);
-  // Minor offsets that are visible.
-  Coord low = qStep > 0 ? qMin - q1 : q1 - qMax;
-  Coord high = qStep > 0 ? qMax - q1 : q1 - qMin;
-  low = std::max<Coord>(low, 0);
-  high = std::min<Coord>(high, b);
-  if (low > high) return;
-  if (b > 0) {
-    // offset(i) >= low   <=>  2 i b >= 2 a low - a
-    // offset(i) <= high  <=>  2 i b <  2 a (high + 1) - a
-    first = std::max(first, ceilDiv(Wide{2} * a * low - a, Wide{2} * b));
-    last = std::min(last, ceilDiv(Wide{2} * a * (high + 1) - a, Wide{2} * b) - 1);
-  }
-  if (first > last) return;
-
   const Coord twiceA = 2 * a, twiceB = 2 * b;
-  Coord offset = 0, remainder = 0;
-  if (a > 0) {
-    const Wide numerator = Wide{2} * first * b + a;
-    offset = static_cast<Coord>(numerator / twiceA);
-    remainder = static_cast<Coord>(numerator % twiceA);
+
+  // From step 0, at offset 0 with the remainder 2 * 0 * b + a (mod 2 a).
+  Coord first = 0, last = a, offset = 0, remainder = a;
+  const bool inside = p1 >= pMin && p2 <= pMax && std::min(q1, q2) >= qMin &&
+                      std::max(q1, q2) <= qMax;
+  if (!inside) {
+    // Steps whose major coordinate is visible.
+    first = std::max<Coord>(0, pMin - p1);
+    last = std::min<Coord>(a, pMax - p1);
+    // Minor offsets that are visible.
+    Coord low = qStep > 0 ? qMin - q1 : q1 - qMax;
+    Coord high = qStep > 0 ? qMax - q1 : q1 - qMin;
+    low = std::max<Coord>(low, 0);
+    high = std::min<Coord>(high, b);
+    if (low > high) return;
+    if (b > 0) {
+      // offset(i) >= low   <=>  2 i b >= 2 a low - a
+      // offset(i) <= high  <=>  2 i b <  2 a (high + 1) - a
+      first = std::max(first, ceilDiv(Wide{2} * a * low - a, Wide{2} * b));
+      last = std::min(last, ceilDiv(Wide{2} * a * (high + 1) - a, Wide{2} * b) - 1);
+    }
+    if (first > last) return;
+    if (a > 0) {
+      const Wide numerator = Wide{2} * first * b + a;
+      offset = static_cast<Coord>(numerator / twiceA);
+      remainder = static_cast<Coord>(numerator % twiceA);
+    }
   }
   for (Coord i = first; i <= last; ++i) {
     const Coord p = p1 + i, q = q1 + qStep * offset;
@@ -217,17 +222,18 @@ void Surface::drawLine(Coord x1, Coord y1, Coord x2, Coord y2) {
   const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
   const Coord sx1 = ox + x1, sy1 = oy + y1, sx2 = ox + x2, sy2 = oy + y2;
   const std::uint8_t colour = planes(settings_.colour);
+  const Area clip = clipArea();
   if (settings_.lineThickness != 3) {
-    drawSegment(sx1, sy1, sx2, sy2, colour);
+    drawSegment(sx1, sy1, sx2, sy2, colour, clip);
     return;
   }
   const Coord dx = sx2 > sx1 ? sx2 - sx1 : sx1 - sx2;
   const Coord dy = sy2 > sy1 ? sy2 - sy1 : sy1 - sy2;
   for (Coord d = -1; d <= 1; ++d) {
     if (dx >= dy) {
-      drawSegment(sx1, sy1 + d, sx2, sy2 + d, colour);
+      drawSegment(sx1, sy1 + d, sx2, sy2 + d, colour, clip);
     } else {
-      drawSegment(sx1 + d, sy1, sx2 + d, sy2, colour);
+      drawSegment(sx1 + d, sy1, sx2 + d, sy2, colour, clip);
     }
   }
 }
@@ -281,6 +287,16 @@ void Surface::putpixel(int x, int y, int colour) {
   Area clip = clipArea();
   if (sx >= clip.left && sx <= clip.right && sy >= clip.top && sy <= clip.bottom) {
     pixels_[sy][sx] = planes(colour);
+  }
+  drawn();
+}
+
+void Surface::putpixelColumn(int x, int top, int bottom, int colour) {
+  const Coord sx = Coord{settings_.viewport.left} + x;
+  const Coord oy = settings_.viewport.top;
+  const Area column = Area{sx, oy + top, sx, oy + bottom}.intersect(clipArea());
+  for (Coord y = column.top; y <= column.bottom && !column.empty(); ++y) {
+    pixels_[y][sx] = planes(colour);
   }
   drawn();
 }

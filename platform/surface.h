@@ -63,6 +63,8 @@ class Surface {
   void bar(int left, int top, int right, int bottom);
   void bar3d(int left, int top, int right, int bottom, int depth, int topFlag);
   void putpixel(int x, int y, int colour);
+  // putpixel at x for every y from top to bottom, as one operation.
+  void putpixelColumn(int x, int top, int bottom, int colour);
   void outtextxy(int x, int y, const char* text);
   int textheight(const char* text) const;
   int textwidth(const char* text) const;
@@ -78,7 +80,8 @@ class Surface {
   std::uint8_t fillColour() const;
   void fillArea(const Area& area, std::uint8_t colour);
   void drawLine(long long x1, long long y1, long long x2, long long y2);
-  void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour);
+  void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour,
+                   const Area& clip);
   void drawn();
 
   SurfaceSettings settings_{};

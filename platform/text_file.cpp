@@ -37,9 +37,10 @@ void delist(TextFile* file) {
   }
 }
 
-// The error number of a failed open, from the system's reason.
-int openErrorNumber(int error, int otherwise) {
-  switch (error) {
+}  // namespace
+
+int fileErrorNumber(int systemError, int otherwise) {
+  switch (systemError) {
     case ENOENT:
       return kFileNotFound;
     case ENOTDIR:
@@ -60,8 +61,6 @@ int openErrorNumber(int error, int otherwise) {
   }
 }
 
-}  // namespace
-
 void TextFile::fail(int errorNumber, const char* operation, const char* detail) {
   static char location[192];
   std::snprintf(location, sizeof location, "%s %s%s (%s)", operation,
@@ -81,7 +80,7 @@ void TextFile::reset(const char* name) {
   if (isOpen()) close();
   std::snprintf(name_, sizeof name_, "%s", name);
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(openErrorNumber(errno, kDiskReadError), "opening", " for reading");
+  if (fd < 0) fail(fileErrorNumber(errno, kDiskReadError), "opening", " for reading");
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
@@ -100,8 +99,18 @@ void TextFile::reset(const char* name) {
 void TextFile::rewrite(const char* name) {
   if (isOpen()) close();
   std::snprintf(name_, sizeof name_, "%s", name);
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail(openErrorNumber(errno, kDiskWriteError), "opening", " for writing");
+  openForWriting(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+void TextFile::rewriteStandardOutput() {
+  if (isOpen()) close();
+  std::snprintf(name_, sizeof name_, "%s", "standard output");
+  // A copy of the descriptor, so that closing the file leaves standard output open.
+  openForWriting(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+}
+
+void TextFile::openForWriting(int fd) {
+  if (fd < 0) fail(fileErrorNumber(errno, kDiskWriteError), "opening", " for writing");
   if (!enlist(this)) {
     ::close(fd);
     fail(kTooManyOpenFiles, "opening", " for writing");
@@ -184,6 +193,25 @@ void TextFile::skipLine() {
       if (available() && buffer_[start_] == '\n') ++start_;
       return;
     }
+  }
+}
+
+bool TextFile::copyContents(char* out, std::size_t capacity, std::size_t& length) {
+  checkReadable();
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > capacity) return false;
+  length = 0;
+  for (;;) {
+    // One byte more than the file should hold: a file that grew is not taken.
+    const std::size_t want = length < capacity ? capacity - length : 1;
+    char extra;
+    char* into = length < capacity ? out + length : &extra;
+    const ssize_t got = ::pread(fd_, into, want, static_cast<off_t>(length));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || (got > 0 && length == capacity)) return false;
+    if (got == 0) return true;
+    length += static_cast<std::size_t>(got);
   }
 }
 

@@ -17,6 +17,7 @@ class TextFile {
 
   void reset(const char* name);    // open for reading
   void rewrite(const char* name);  // create or truncate, for writing
+  void rewriteStandardOutput();    // for writing, to where standard output goes
   void close();
   bool isOpen() const { return fd_ >= 0; }
   const char* name() const { return name_; }
@@ -31,6 +32,11 @@ class TextFile {
   // At the physical end of the file (a byte 26 in the file is not the end).
   bool atEnd();
 
+  // The whole contents of an open regular file, read without moving the read position;
+  // false (nothing to rely on) for any other kind of file, one longer than `capacity`, or a
+  // failed read, which the ordinary reads then meet and report.
+  bool copyContents(char* out, std::size_t capacity, std::size_t& length);
+
   void write(std::string_view text);
   void writeChar(char character);
   void writeLineEnd();  // carriage return, line feed
@@ -41,6 +47,7 @@ class TextFile {
   void closeQuietly();
 
  private:
+  void openForWriting(int fd);  // fd < 0: the open failed, errno says why
   void fill();
   bool available();  // a byte is there to read (fills the buffer when it is used up)
   bool writeOut();   // the held bytes to the file; false on failure (they are dropped)
@@ -61,3 +68,7 @@ extern TextFile textFile1, textFile2, textFile3, textFile4, textFile5, textFile6
 
 // Flushes and closes every open text file (part of every way out).
 void closeAllTextFiles();
+
+// The run-time error number of a failed open or create, from the system's reason (an
+// errno value); `otherwise` for a reason that has no number of its own.
+int fileErrorNumber(int systemError, int otherwise);

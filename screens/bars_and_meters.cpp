@@ -1,6 +1,7 @@
 #include "screens/bars_and_meters.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/network_display.h"
 #include "core/network_state.h"
@@ -45,6 +46,40 @@ int winnerHeight(int r, int c, int previous, int onHeight) {
   return previous;
 }
 
+// The hidden bars change only when a unit of Network 1 wins a cell, but they are drawn at
+// the end of every cycle. Drawing them is the same sequence of opaque writes whenever the
+// winners, the pattern colour, the line width and the viewport are the same, so a repeat
+// over pixels that nothing touched since leaves every pixel as it is and is skipped. Between
+// two cycles only the meters draw, in their columns left of the plates.
+struct HiddenBarsDrawn {
+  bool valid = false;
+  FlagGrid winners;
+  std::int16_t patternColour;
+  int lineThickness;
+  ViewPort viewport;
+  std::uint64_t drawCount;  // of the surface, right after them
+
+  bool sameAsNow() const {
+    const SurfaceSettings& now = screenSurface().settings();
+    return valid && screenSurface().drawCount() == drawCount &&
+           patternColour == state.patternColour && lineThickness == now.lineThickness &&
+           viewport.left == now.viewport.left && viewport.top == now.viewport.top &&
+           viewport.right == now.viewport.right && viewport.bottom == now.viewport.bottom &&
+           viewport.clip == now.viewport.clip &&
+           std::memcmp(&winners, &state.winnerGrid, sizeof winners) == 0;
+  }
+  void remember() {
+    const SurfaceSettings& now = screenSurface().settings();
+    winners = state.winnerGrid;
+    patternColour = state.patternColour;
+    lineThickness = now.lineThickness;
+    viewport = now.viewport;
+    drawCount = screenSurface().drawCount();
+    valid = true;
+  }
+};
+HiddenBarsDrawn hiddenBarsDrawn;
+
 // The column of one unit's firing meter above the base line y: h black pixels from the
 // bottom, light red up to 70. A negative height leaves the column as it was.
 void drawMeter(int baseY) {
@@ -53,8 +88,11 @@ void drawMeter(int baseY) {
   if (h < 0) return;
   if (h > 67) h = 67;
   const int x = state.currentUnit + 10;
-  for (int k = 1; k <= h; ++k) putpixel(x, baseY - k, 0);
-  for (int k = h + 1; k <= 70; ++k) putpixel(x, baseY - k, 12);
+  const bool afterHiddenBars = hiddenBarsDrawn.sameAsNow();
+  putpixelColumn(x, baseY - h, baseY - 1, 0);
+  putpixelColumn(x, baseY - 70, baseY - h - 1, 12);
+  // The meters lie beside the plates.
+  if (afterHiddenBars) hiddenBarsDrawn.drawCount = screenSurface().drawCount();
 }
 
 }  // namespace
@@ -71,6 +109,12 @@ void drawInputBars() {
 
 void drawHiddenBars() {
   setcolor(12);
+  if (hiddenBarsDrawn.sameAsNow()) {
+    // As the last bar would have left it.
+    setfillstyle(1, state.patternColour);
+    animationStep();
+    return;
+  }
   drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
     if (state.winnerGrid[r][c] == 1) {
       setfillstyle(1, state.patternColour);
@@ -79,6 +123,7 @@ void drawHiddenBars() {
     }
     return winnerHeight(r, c, previous, 15);
   });
+  hiddenBarsDrawn.remember();
   animationStep();  // the end of a cycle of Network 1
 }
 

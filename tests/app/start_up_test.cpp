@@ -37,7 +37,7 @@ class StartUpTest : public ::testing::Test {
   void TearDown() override { setStartUpSettings({}); }
 
   // Start-up and the command screen, then keys for the menu.
-  KeyScript& commandScreenWith(std::string keys) {
+  ScriptedKeys& commandScreenWith(std::string keys) {
     startUp();
     drawCommandScreen();
     return installKeys(std::move(keys));
@@ -145,7 +145,7 @@ TEST_F(StartUpTest, MenuKeysMoveTheHighlight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
-    KeyScript& keys = commandScreenWith(c.keys);
+    ScriptedKeys& keys = commandScreenWith(c.keys);
     state.menuItem = 1;
     menuSelect();
     EXPECT_EQ(keys.keysLeft(), 0U);
@@ -163,7 +163,7 @@ TEST_F(StartUpTest, MenuKeysMoveTheHighlight) {
 }
 
 TEST_F(StartUpTest, MovedBoxesAreRedrawnWithDepthTwo) {
-  KeyScript& keys = commandScreenWith("PH\r");
+  ScriptedKeys& keys = commandScreenWith("PH\r");
   state.menuItem = 1;
   menuSelect();
   const Picture& down = keys.pictureAtKey(1);  // after Down
@@ -182,12 +182,12 @@ TEST_F(StartUpTest, MovedBoxesAreRedrawnWithDepthTwo) {
 
 TEST_F(StartUpTest, UpAtHelpAndDownAtStopDrawNothing) {
   {
-    KeyScript& keys = commandScreenWith("H\r");
+    ScriptedKeys& keys = commandScreenWith("H\r");
     menuSelect();
     EXPECT_EQ(keys.pictureAtKey(0), keys.pictureAtKey(1));
   }
   {
-    KeyScript& keys = commandScreenWith("PPPPP\r");
+    ScriptedKeys& keys = commandScreenWith("PPPPP\r");
     menuSelect();
     EXPECT_NE(keys.pictureAtKey(3), keys.pictureAtKey(4));  // the last Down that moves
     EXPECT_EQ(keys.pictureAtKey(4), keys.pictureAtKey(5));
@@ -195,7 +195,7 @@ TEST_F(StartUpTest, UpAtHelpAndDownAtStopDrawNothing) {
 }
 
 TEST_F(StartUpTest, ReturnRingsTheBellAndEmptiesTheWorkArea) {
-  KeyScript& keys = commandScreenWith("\r");
+  ScriptedKeys& keys = commandScreenWith("\r");
   menuSelect();
   EXPECT_EQ(keys.bells(), 1);
   const Picture screen = takePicture();
@@ -206,7 +206,7 @@ TEST_F(StartUpTest, ReturnRingsTheBellAndEmptiesTheWorkArea) {
 
 TEST_F(StartUpTest, ResultsBeforeAnyRunAreRefused) {
   // Results, a key at the refusal, then STOP.
-  KeyScript& keys = commandScreenWith("PPP\rxPPPP\r");
+  ScriptedKeys& keys = commandScreenWith("PPP\rxPPPP\r");
   commandLoop();
   EXPECT_EQ(keys.keysLeft(), 0U);
   const Picture& refusal = keys.pictureAtKey(4);
@@ -228,7 +228,7 @@ TEST_F(StartUpTest, ResultsBeforeAnyRunAreRefused) {
 TEST_F(StartUpTest, AnArrowAtAKeyWaitMovesTheBarOnTheCommandScreen) {
   // Help; Down at its wait: the 0 ends the wait, the 80 moves the bar to Make; then
   // three Downs more to STOP.
-  KeyScript& keys = commandScreenWith("\r\0PPPP\r"s);
+  ScriptedKeys& keys = commandScreenWith("\r\0PPPP\r"s);
   commandLoop();
   EXPECT_EQ(keys.keysLeft(), 0U);
   const Picture& afterScanCode = keys.pictureAtKey(3);
@@ -239,7 +239,7 @@ TEST_F(StartUpTest, AnArrowAtAKeyWaitMovesTheBarOnTheCommandScreen) {
 TEST_F(StartUpTest, WaitForKeyDropsTheKeyAndKeepsLastKey) {
   startUp();
   state.lastKey = 'm';
-  KeyScript& keys = installKeys("\0H"s);
+  ScriptedKeys& keys = installKeys("\0H"s);
   waitForKey();
   EXPECT_EQ(keys.keysLeft(), 1U);
   EXPECT_EQ(state.lastKey, 'm');
@@ -296,7 +296,7 @@ TEST_F(StartUpTest, StopAfterARunEndsABatchRunWithZero) {
 
 TEST_F(StartUpTest, GraphicsCheckPassesResultZero) {
   startUp();
-  KeyScript& keys = installKeys("x");
+  ScriptedKeys& keys = installKeys("x");
   checkGraphics(0);
   EXPECT_EQ(keys.keysAsked(), 0);
 }

@@ -116,6 +116,44 @@ TEST_F(CommandScreensE2e, WaysOut) {
   }
 }
 
+// The window system is loaded only to open a window: a headless start, a batch or --help
+// loads none of it (the dynamic loader names every library it loads).
+TEST_F(CommandScreensE2e, NoWindowLibraryWithoutAWindow) {
+  const struct {
+    const char* options;
+    std::string keys;
+  } cases[] = {{"--headless", "PPPP\r"}, {"--batch", ""}, {"--help", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::ofstream(directory_ / "keys", std::ios::binary) << c.keys;
+    const std::string command = "cd '" + directory_.string() + "' && LD_DEBUG=files '" +
+                                program() + "' " + c.options + " < keys > out 2> loads";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const std::string loads = readFile(directory_ / "loads");
+    EXPECT_NE(loads.find("libc.so"), std::string::npos) << "the loader named nothing";
+    EXPECT_EQ(loads.find("SDL"), std::string::npos);
+    EXPECT_EQ(loads.find("zorvane-window"), std::string::npos);
+  }
+}
+
+// Without its window module beside it (or in its library folder) a program that is to open
+// a window starts as it does without a display: a failed graphics start that says why.
+TEST_F(CommandScreensE2e, AMissingWindowModuleIsAFailedGraphicsStart) {
+  const fs::path module = fs::path(program()).parent_path() / "zorvane-window.so";
+  if (!fs::exists(module)) GTEST_SKIP() << "a build without the window";
+  const fs::path copy = directory_ / "bin" / fs::path(program()).filename();
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(program(), copy);
+  const std::string command = "cd '" + directory_.string() + "' && DISPLAY=:0 '" +
+                              copy.string() + "' < /dev/null > out 2> err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readFile(directory_ / "out").rfind("Graphics error: ", 0), 0U);
+  EXPECT_NE(readFile(directory_ / "out").find("zorvane-window.so was found neither"),
+            std::string::npos);
+}
+
 struct OptionCase {
   const char* options;
   int exitCode;

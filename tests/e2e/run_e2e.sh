@@ -110,6 +110,9 @@ default-cycles0 default  2         --set net1Cycles=0
 letters         letters  8         --set patternCount=8
 letters-6       letters  6         --set patternCount=6
 letters-epochs3 letters  8         --set patternCount=8 --set net2Epochs=3
+letters-tuned   letters  8         --set patternCount=8 --set neighbourX=0 --set neighbourY=3 --set learningRate=0.005 --set net2Epochs=5
+letters-no-inhibition letters-no-inhibition 8 --set patternCount=8 --set neighbourX=0 --set neighbourY=3 --set learningRate=0.005 --set net2Epochs=5 --set inhibition=0
+letters-wide-window letters-wide-window 8 --set patternCount=8 --set neighbourX=7 --set neighbourY=7 --set learningRate=0.005 --set net2Epochs=5
 "
 
 checkOutputs() {  # checkOutputs DIR CASE: every output file against the expected copy

@@ -1,5 +1,5 @@
-// Helpers of the pipeline tests: a scratch working directory, whole files as strings, a
-// backend with a fixed list of keys, and a fresh screen and state.
+// Helpers of the pipeline tests: a scratch working directory, whole files as strings, the
+// key script, and a fresh screen and state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <string>
 
 #include "core/network_state.h"
-#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/text_file.h"
+#include "scripted_keys.h"
 
 // The test runs in a directory of its own, removed afterwards.
 class ScratchDirectory {
@@ -47,36 +47,6 @@ inline void writeFile(const std::string& name, const std::string& bytes) {
 inline std::string readFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Keys from a list; counts how many were taken. Past the end the key input has ended.
-class ScriptedKeys final : public Backend {
- public:
-  explicit ScriptedKeys(std::string keys) : keys_(std::move(keys)) {}
-  bool open(std::string&) override { return true; }
-  void close() override {}
-  bool keyWaiting() override { return true; }
-  int nextKey() override {
-    if (next_ == keys_.size()) return -1;
-    return static_cast<unsigned char>(keys_[next_++]);
-  }
-  void present() override {}
-  void bell() override { ++bells_; }
-  std::size_t taken() const { return next_; }
-  int bells() const { return bells_; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-  int bells_ = 0;
-};
-
-// Installs a ScriptedKeys and keeps a pointer to it for the test to inspect.
-inline ScriptedKeys& installKeys(const std::string& keys) {
-  auto owned = std::make_unique<ScriptedKeys>(keys);
-  ScriptedKeys& keysRef = *owned;
-  installBackend(std::move(owned));
-  return keysRef;
 }
 
 // The state as start-up leaves it, and the graphics mode entered afresh.

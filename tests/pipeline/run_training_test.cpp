@@ -49,7 +49,7 @@ TEST_P(TooFewPatterns, RefusedWithABellAStatusAndOneKeyWaitTouchingNoFile) {
   setcolor(10);  // the light green the menu leaves in force
   runTraining();
 
-  EXPECT_EQ(keys.taken(), 1u);
+  EXPECT_EQ(keys.keysTaken(), 1u);
   EXPECT_EQ(keys.bells(), 1);
   EXPECT_EQ(state.trained, 0);
   EXPECT_EQ(filesHere(), (std::set<std::string>{"anninn1.dat", "anntest1.dat"}));
@@ -93,7 +93,7 @@ TEST_F(RunTraining, WaitsThreeTimesAndRingsForEveryPatternOfBothNetwork1Passes) 
   ScriptedKeys& keys = installKeys("   ");
   state.net2Epochs = 2;
   runTraining();
-  EXPECT_EQ(keys.taken(), 3u);
+  EXPECT_EQ(keys.keysTaken(), 3u);
   EXPECT_EQ(keys.bells(), 4);
   EXPECT_EQ(state.trained, 1);
   EXPECT_EQ(state.patternNo, 2);

@@ -231,6 +231,32 @@ TEST_F(TraceFiles, DumpReadBackGivesTheWeightsRoundedToThousandths) {
   }
 }
 
+// The dump is read back before every test pattern; whatever it holds at that moment is
+// what the weights become, whether or not the same bytes were read before.
+TEST_F(TraceFiles, EveryReadBackSeesTheDumpAsItIsNow) {
+  struct Step {
+    const char* file;
+    const char* first;  // weight [1, 1] afterwards
+  };
+  const Step kSteps[] = {
+      {"Last weights\r\n0.125 0.5 ", "0.125"},
+      {"Last weights\r\n0.125 0.5 ", "0.125"},  // the same bytes again
+      {"Last weights\r\n0.375 0.5 ", "0.375"},  // one byte changed, same length
+      {"Last weights\r\n0.125 0.5 ", "0.125"},  // back to the first
+      {"Last weights\r\n0.125 0.5 7 ", "0.125"},
+      {"Last weights\r\n", "0"},
+  };
+  for (const Step& step : kSteps) {
+    writeFile("anntr2.wei", step.file);
+    clearWeights();
+    state.weights[1][2] = Real(9);
+    readWeights();
+    EXPECT_TRUE(state.weights[1][1] == parsed(step.first)) << step.file;
+    const bool hasSecond = std::string(step.file).find("0.5") != std::string::npos;
+    EXPECT_TRUE(state.weights[1][2] == parsed(hasSecond ? "0.5" : "0")) << step.file;
+  }
+}
+
 // A number that is not one stops the program with error 106. What another file had
 // written by then is in that file.
 class MalformedDump : public ::testing::TestWithParam<const char*> {

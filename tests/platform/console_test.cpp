@@ -20,31 +20,9 @@
 #include "platform/graphics.h"
 #include "platform/text_file.h"
 #include "platform/text_screen.h"
+#include "scripted_keys.h"
 
 namespace {
-
-int bellRings = 0;
-
-// Keys from a string, then the end of the key input.
-class ScriptedKeys final : public Backend {
- public:
-  explicit ScriptedKeys(std::string keys) : keys_(std::move(keys)) {}
-  bool open(std::string&) override { return true; }
-  void close() override {}
-  bool keyWaiting() override { return true; }
-  int nextKey() override {
-    if (next_ == keys_.size()) return -1;
-    return static_cast<unsigned char>(keys_[next_++]);
-  }
-  void present() override {}
-  void bell() override { ++bellRings; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-};
-
-void useKeys(std::string keys) { installBackend(std::make_unique<ScriptedKeys>(std::move(keys))); }
 
 // The text of a row of the text screen, columns first..last.
 std::string rowText(int row, int first = 1, int last = kTextColumns) {
@@ -59,13 +37,13 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Whatever an earlier test left of its typed line is dropped.
-    useKeys("\r");
+    keys_ = &installKeys("\r");
     skipLine();
     setEndOfInputHandler(nullptr);
     setTextColour(7);
     clearScreen();
-    bellRings = 0;
   }
+  const ScriptedKeys* keys_ = nullptr;
 };
 
 // In a death test the report on standard output is checked through standard error.
@@ -102,35 +80,35 @@ TEST_F(ConsoleTest, ReadIntegerFromTypedLine) {
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    useKeys("\r");
+    installKeys("\r");
     skipLine();
-    useKeys(c.keys);
+    installKeys(c.keys);
     EXPECT_EQ(readInteger(), c.expected);
   }
 }
 
 TEST_F(ConsoleTest, RestOfLineStaysUntilSkipped) {
-  useKeys("5 7\r");
+  installKeys("5 7\r");
   EXPECT_EQ(readInteger(), 5);
   EXPECT_EQ(readInteger(), 7);
 
-  useKeys("\r");
+  installKeys("\r");
   skipLine();
-  useKeys("5 7\r9\r");
+  installKeys("5 7\r9\r");
   EXPECT_EQ(readInteger(), 5);
   skipLine();
   EXPECT_EQ(readInteger(), 9);
 }
 
 TEST_F(ConsoleTest, SkipLineWithoutPendingLineReadsOne) {
-  useKeys("1 2\r3\r");
+  installKeys("1 2\r3\r");
   skipLine();
   EXPECT_EQ(readInteger(), 3);
 }
 
 TEST_F(ConsoleTest, NumberTokensEndAtBlanksAndAreCut) {
   char token[kTokenSize];
-  useKeys("  1.5e3  x\r");
+  installKeys("  1.5e3  x\r");
   EXPECT_EQ(readNumberToken(token), 5);
   EXPECT_STREQ(token, "1.5e3");
   EXPECT_EQ(readNumberToken(token), 1);
@@ -138,7 +116,7 @@ TEST_F(ConsoleTest, NumberTokensEndAtBlanksAndAreCut) {
 
   // A typed line holds at most 127 characters; the surplus keys are not taken.
   skipLine();
-  useKeys(std::string(200, 'a') + "\r");
+  installKeys(std::string(200, 'a') + "\r");
   EXPECT_EQ(readNumberToken(token), kTokenSize - 1);
   EXPECT_EQ(std::string(token), std::string(kTokenSize - 1, 'a'));
 }
@@ -146,7 +124,7 @@ TEST_F(ConsoleTest, NumberTokensEndAtBlanksAndAreCut) {
 TEST_F(ConsoleTest, TypedLineIsEchoedAtTheCursor) {
   setTextColour(14);
   gotoXY(51, 4);
-  useKeys("12\b3\r");
+  installKeys("12\b3\r");
   EXPECT_EQ(readInteger(), 13);
   EXPECT_EQ(rowText(4, 50, 53), " 13 ");
   EXPECT_EQ(textScreen().cell(51, 4).colour, 14);
@@ -157,7 +135,7 @@ TEST_F(ConsoleTest, TypedLineIsEchoedAtTheCursor) {
 
   skipLine();
   gotoXY(51, 6);
-  useKeys(
+  installKeys(
       "987\x1b"
       "6\r");
   EXPECT_EQ(readInteger(), 6);
@@ -170,7 +148,7 @@ TEST_F(ConsoleTest, MalformedNumberStopsWithError106) {
     EXPECT_EXIT(
         {
           reportOnStandardError();
-          useKeys(keys);
+          installKeys(keys);
           readInteger();
         },
         ::testing::ExitedWithCode(106), "Runtime error 106 at [^\n]+\\.\n");
@@ -184,14 +162,14 @@ TEST_F(ConsoleTest, EndOfKeyInputRunsTheHandler) {
           std::fputs("handler ran", stderr);
           std::_Exit(42);
         });
-        useKeys("12");
+        installKeys("12");
         readInteger();
       },
       ::testing::ExitedWithCode(42), "handler ran");
   // Without a handler the program stops with exit code 1.
   EXPECT_EXIT(
       {
-        useKeys("");
+        installKeys("");
         readKey();
       },
       ::testing::ExitedWithCode(1), "");
@@ -202,14 +180,14 @@ TEST_F(ConsoleTest, EndOfKeyInputRunsTheHandler) {
           std::fputs("once;", stderr);
           readKey();
         });
-        useKeys("");
+        installKeys("");
         readKey();
       },
       ::testing::ExitedWithCode(1), "^once;$");
 }
 
 TEST_F(ConsoleTest, ExtendedKeyArrivesAsTwoReads) {
-  useKeys(std::string("\0P\r", 3));
+  installKeys(std::string("\0P\r", 3));
   EXPECT_TRUE(keyPressed());
   EXPECT_EQ(readKey(), 0);
   EXPECT_EQ(readKey(), kScanDown);
@@ -266,7 +244,7 @@ TEST_F(ConsoleTest, WrittenTextTakesTheColour) {
 TEST_F(ConsoleTest, BellRingsAndMovesNothing) {
   gotoXY(10, 3);
   writeText('\a');
-  EXPECT_EQ(bellRings, 1);
+  EXPECT_EQ(keys_->bells(), 1);
   EXPECT_EQ(textScreen().column(), 10);
   EXPECT_EQ(textScreen().row(), 3);
   EXPECT_EQ(textScreen().cell(10, 3).character, ' ');
@@ -275,7 +253,7 @@ TEST_F(ConsoleTest, BellRingsAndMovesNothing) {
   EXPECT_EQ(textScreen().row(), 4);
 
   writeText("a\ab");
-  EXPECT_EQ(bellRings, 2);
+  EXPECT_EQ(keys_->bells(), 2);
   EXPECT_EQ(rowText(4, 1, 3), "ab ");
 }
 
@@ -290,24 +268,30 @@ TEST_F(ConsoleTest, TextReachesTheTerminalOutsideGraphics) {
       ::testing::ExitedWithCode(1), "^All done\\.\n$");
 }
 
-TEST_F(ConsoleTest, AnEndMessageThatCannotBeWrittenIsNoSuccess) {
+TEST_F(ConsoleTest, AnEndMessageThatCannotBeWrittenIsAWriteError) {
+  // STOP and Escape alike: the lost terminal copy is error 101.
+  struct End {
+    const char* message;
+    int exitCode;
+  };
+  for (const End end : {End{"Son........................................", 0}, End{"All done.", 1}}) {
+    SCOPED_TRACE(end.message);
+    EXPECT_EXIT(
+        {
+          ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
+          writeText(end.message);
+          writeLineEnd();
+          stopProgram(end.exitCode);
+        },
+        ::testing::ExitedWithCode(101), "standard output could not be written");
+  }
+  // A run-time error whose report is lost keeps its own number.
   EXPECT_EXIT(
       {
         ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
-        writeText("Son........................................");
-        writeLineEnd();
-        stopProgram(0);
+        ioErrorStop(2, "opening anninn1.dat for reading (file not found)");
       },
-      ::testing::ExitedWithCode(101), "standard output could not be written");
-  // A stop that is no success keeps its own code.
-  EXPECT_EXIT(
-      {
-        ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
-        writeText("All done.");
-        writeLineEnd();
-        stopProgram(1);
-      },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(2), "");
 }
 
 TEST_F(ConsoleTest, TerminalGetsNothingWhileGraphicsIsOpen) {
@@ -319,7 +303,7 @@ TEST_F(ConsoleTest, TerminalGetsNothingWhileGraphicsIsOpen) {
         initgraph(driver, mode, "");
         writeText("List of Default Parameters", 50);
         writeLineEnd();
-        useKeys("42\r");
+        installKeys("42\r");
         readInteger();
         closegraph();
         writeText("Son.");
@@ -571,11 +555,11 @@ TEST(StopTest, AnInterceptedStopCleansUpEveryTimeAndTheProcessGoesOn) {
           std::fputs(";", stderr);
         }
         stopCode([] {
-          useKeys("");
+          installKeys("");
           readKey();
         });
         stopCode([] {
-          useKeys("");
+          installKeys("");
           readKey();
         });
         setStopInterceptor(nullptr);

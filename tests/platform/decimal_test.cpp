@@ -153,6 +153,9 @@ TEST(IntegerText, AcceptsDecimalAndDollarHex) {
       {"$80000000", INT32_MIN},
       {"-$80000000", INT32_MIN},
       {"$00000001", 1},
+      {"$000000001", 1},  // the value decides, not the number of digits
+      {"$0000000000FFFFFFFF", -1},
+      {"-$00000000080000000", INT32_MIN},
       {"2147483647", INT32_MAX},
       {"-2147483648", INT32_MIN},
       {"0002147483647", INT32_MAX},
@@ -166,7 +169,7 @@ TEST(IntegerText, AcceptsDecimalAndDollarHex) {
 
 TEST(IntegerText, RefusesEverythingElse) {
   for (const char* bad : {"",   "+",   "-",          "$",           "1x",          "1.",   ".5",
-                          "1e", "1E5", "$123456789", "$G",          "$-1",         "$+1",  "-+1",
+                          "1e", "1E5", "$123456789", "$100000000", "$0100000000", "$G",          "$-1",         "$+1",  "-+1",
                           "1 ", " 1",  "2147483648", "-2147483649", "99999999999", "$1F ", "1$"}) {
     std::int32_t value = 12345;
     EXPECT_FALSE(parseIntegerText(bad, value)) << bad;
@@ -301,15 +304,18 @@ std::string exactText(Wide odd, int fractionBits) {
   for (int i = 0; i < fractionBits; ++i) {
     scaled *= 5;
   }
-  std::string digits;
+  // The digits come last first; at least one stands before the point.
+  std::string reversed;
   for (; scaled != 0; scaled /= 10) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(scaled % 10)));
+    reversed += static_cast<char>('0' + static_cast<int>(scaled % 10));
   }
-  while (static_cast<int>(digits.size()) <= fractionBits) {
-    digits.insert(digits.begin(), '0');
+  while (static_cast<int>(reversed.size()) <= fractionBits) {
+    reversed += '0';
   }
-  if (fractionBits > 0) {
-    digits.insert(digits.size() - static_cast<std::size_t>(fractionBits), ".");
+  std::string digits;
+  for (std::size_t i = reversed.size(); i-- > 0;) {
+    digits += reversed[i];
+    if (fractionBits > 0 && i == static_cast<std::size_t>(fractionBits)) digits += '.';
   }
   return digits;
 }
@@ -363,7 +369,8 @@ TEST(NearestBinary, SixtyFourBitsAgreeWithTheLibraryReader) {
       }
       text += static_cast<char>('0' + random() % 10);
     }
-    text += "e" + std::to_string(static_cast<int>(random() % 66) - 40);
+    text += 'e';
+    text += std::to_string(static_cast<int>(random() % 66) - 40);
     const long double library = std::strtold(text.c_str(), nullptr);
     const NearestBinary value = nearestBinary(text, 64, TieRule::toEven);
     if (library == 0.0L) {

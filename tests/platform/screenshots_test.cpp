@@ -2,6 +2,7 @@
 // with libpng, and the pictures taken at key waits.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -243,21 +244,35 @@ TEST_F(Screenshots, AFailedPictureStopsTheProgramWithError101) {
   fs::remove(report);
 }
 
-TEST_F(Screenshots, AnUnusableDirectoryStopsAtOnce) {
+TEST_F(Screenshots, AnUnusableDirectoryStopsAtOnceWithTheReason) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fs::create_directories(dir.parent_path());
-  { std::ofstream blocker(dir); }
-  const fs::path report = dir.string() + ".out";
-  const std::string wanted = (dir / "sub").string();
-  EXPECT_EXIT(
-      {
-        if (std::freopen(report.c_str(), "w", stdout) == nullptr) std::_Exit(99);
-        setScreenshotDirectory(wanted);
-      },
-      ::testing::ExitedWithCode(3), "");
-  EXPECT_EQ(stopReport(report),
-            "Runtime error 3 at creating screenshot directory " + wanted + ".\n");
-  fs::remove(report);
+  fs::create_directories(dir);
+  { std::ofstream blocker(dir / "file"); }
+  fs::create_directories(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    fs::path wanted;
+    int error;
+    const char* reason;
+  };
+  for (const Case& c : {Case{dir / "file" / "sub", 3, "path not found"},
+                        Case{dir / "locked" / "sub", 5, "file access denied"}}) {
+    SCOPED_TRACE(c.wanted);
+    const fs::path report = dir.string() + ".out";
+    EXPECT_EXIT(
+        {
+          if (std::freopen(report.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+          // Permissions bind root only when it gives up its rights.
+          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(98);
+          setScreenshotDirectory(c.wanted);
+        },
+        ::testing::ExitedWithCode(c.error), "");
+    EXPECT_EQ(stopReport(report), "Runtime error " + std::to_string(c.error) +
+                                      " at creating screenshot directory " + c.wanted.string() +
+                                      " (" + c.reason + ").\n");
+    fs::remove(report);
+  }
+  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -225,12 +225,14 @@ TEST_F(SurfaceTest, NoArgumentsPaintOutsideTheViewport) {
 }
 
 // The clipped line must colour exactly what an unclipped one-pixel-at-a-time line would
-// colour inside the clip rectangle, from either end.
+// colour inside the clip rectangle, from either end; lines wholly inside it as well as
+// lines that cross it.
 TEST_F(SurfaceTest, ClippedLinesMatchAStepByStepLine) {
   const Box view{150, 100, 449, 379};
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> coordinate(-900, 900);
-  for (int n = 0; n < 400; ++n) {
+  std::uniform_int_distribution<int> crossing(-900, 900), inside(0, 279);
+  for (int n = 0; n < 800; ++n) {
+    auto& coordinate = n % 2 == 0 ? crossing : inside;
     const int x1 = coordinate(random), y1 = coordinate(random);
     const int x2 = coordinate(random), y2 = coordinate(random);
     SCOPED_TRACE(testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
@@ -284,6 +286,39 @@ TEST_F(SurfaceTest, LinesIncludeBothEndPoints) {
     s->reset();
     s->line(c.x1, c.y1, c.x2, c.y2);
     EXPECT_EQ(paintedSet(), c.expected);
+  }
+}
+
+// A pixel column is the putpixels of its rows: cut at the clip rectangle and the screen,
+// empty when its top lies below its bottom, its colour cut to four bits.
+TEST_F(SurfaceTest, PixelColumnIsItsPutpixels) {
+  struct Case {
+    Box view;
+    bool clip;
+    int x, top, bottom, colour;
+  };
+  const Case cases[] = {
+      {kScreen, true, 20, 100, 169, 12},
+      {{10, 10, 100, 100}, true, 5, -20, 200, 28},   // cut at the viewport, colour 28 shows 12
+      {{10, 10, 100, 100}, false, 5, -20, 600, 3},   // cut at the screen only
+      {{10, 10, 100, 100}, true, 95, 0, 50, 9},      // x outside the viewport
+      {kScreen, true, 639, 478, 481, 2},             // the last column and row
+      {kScreen, true, 30, 50, 49, 4},                // empty
+      {kScreen, true, -1, 0, 479, 5},                // off the screen
+  };
+  Surface expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.top << ".." << c.bottom);
+    s->reset();
+    expected.reset();
+    for (Surface* surface : {s.get(), &expected}) {
+      surface->setviewport(c.view.left, c.view.top, c.view.right, c.view.bottom, c.clip);
+    }
+    s->putpixelColumn(c.x, c.top, c.bottom, c.colour);
+    for (int y = c.top; y <= c.bottom; ++y) expected.putpixel(c.x, y, c.colour);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      ASSERT_EQ(0, std::memcmp(s->row(y), expected.row(y), kScreenWidth)) << "row " << y;
+    }
   }
 }
 

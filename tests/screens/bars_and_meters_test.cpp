@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "core/network_display.h"
 #include "core/network_state.h"
 #include "platform/console.h"
@@ -258,6 +261,45 @@ TEST_F(BarsAndMetersTest, HiddenBarsMarkWinnersAndTheMixboxCollectsThem) {
   expectCell(115, 3, 3, 2);
   expectCell(290, 1, 1, 1);
   expectCell(290, 3, 3, 2);
+}
+
+std::vector<std::uint8_t> screenPixels() {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    pixels.insert(pixels.end(), screenSurface().row(y), screenSurface().row(y) + kScreenWidth);
+  }
+  return pixels;
+}
+
+// The hidden bars of a cycle show the winners as they are, whatever was drawn before:
+// after the meters of the next cycle, after a cover over the plate, after a new winner.
+TEST_F(BarsAndMetersTest, HiddenBarsOfEveryCycleShowTheWinnersAsTheyAre) {
+  state.winnerGrid[1][1] = 1;
+  drawHiddenBars();
+  state.currentUnit = 1;
+  state.activation[1] = Real(0.5);
+  drawNetwork1Meter();
+  const std::vector<std::uint8_t> meterAndBars = screenPixels();
+
+  setcolor(5);
+  setfillstyle(1, 7);
+  drawHiddenBars();
+  EXPECT_EQ(screenPixels(), meterAndBars);
+  EXPECT_EQ(screenSurface().settings().colour, 12);
+  EXPECT_EQ(screenSurface().settings().fillColour, kColour);
+
+  // The bar of row 1 column 1 (x 194..199, y 193..208) is drawn again over a cover.
+  setfillstyle(1, 0);
+  bar(100, 150, 400, 280);
+  drawHiddenBars();
+  EXPECT_EQ(workPixel(194, 193), 12);
+  EXPECT_EQ(workPixel(196, 196), kColour);
+
+  // A new winner, row 2 column 2: its bar (y 201..216) rises.
+  EXPECT_EQ(workPixel(barLeft(2, 2) + 2, 204), 0);
+  state.winnerGrid[2][2] = 1;
+  drawHiddenBars();
+  EXPECT_EQ(workPixel(barLeft(2, 2) + 2, 204), kColour);
 }
 
 TEST_F(BarsAndMetersTest, PatternColoursAbove15ReachTheSurfaceUnchanged) {

@@ -188,7 +188,7 @@ TEST_F(CommandScreensTest, TitleScreenStartsFromAFreshGraphicsMode) {
 TEST_F(CommandScreensTest, HelpScreenShowsEveryLineThenWaitsForAKey) {
   setfillstyle(1, 4);
   bar(600, 10, 620, 20);
-  KeyScript& keys = installKeys(" ");
+  ScriptedKeys& keys = installKeys(" ");
   showHelp();
   ASSERT_EQ(keys.keysAsked(), 1);
   EXPECT_EQ(keys.keysLeft(), 0U);

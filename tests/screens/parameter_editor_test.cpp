@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/text_screen.h"
-#include "screens/scripted_keys.h"
+#include "screen_test_support.h"
 
 using namespace std::string_literals;
 
@@ -58,21 +58,20 @@ class ParameterEditorTest : public ::testing::Test {
   void TearDown() override { closegraph(); }
 
   // Runs the editor on the keys; every key of the script must be used up.
-  void edit(const std::string& keys) {
-    scriptedBackend().script(keys);
+  const ScriptedKeys& edit(const std::string& keys) {
+    keys_ = &installKeys(keys);
     editParameters();
-    EXPECT_EQ(scriptedBackend().keysLeft(), 0U) << "keys left over";
+    EXPECT_EQ(keys_->keysLeft(), 0U) << "keys left over";
+    return *keys_;
   }
   // The text screen when the editor took its last key.
-  const TextScreen& lastTextScreen() const {
-    const ScriptedBackend& keys = scriptedBackend();
-    return keys.atKey(keys.keysAsked() - 1).text;
-  }
+  const TextScreen& lastTextScreen() const { return keys_->atKey(keys_->keysAsked() - 1).text; }
+
+  const ScriptedKeys* keys_ = nullptr;
 };
 
 TEST_F(ParameterEditorTest, ListShowsLabelsAndDefaultValuesInTheirColumnsAndColours) {
-  edit("\r");
-  ASSERT_EQ(scriptedBackend().keysAsked(), 1);
+  ASSERT_EQ(edit("\r").keysAsked(), 1);
   const TextScreen& screen = lastTextScreen();
 
   EXPECT_EQ(rowText(screen, 1, 1, 50), std::string(24, ' ') + "List of Default Parameters");
@@ -126,9 +125,8 @@ TEST_F(ParameterEditorTest, ReturnAloneLeavesEveryParameterAsItWas) {
 TEST_F(ParameterEditorTest, OtherKeysAtThePromptAreIgnoredAndThePromptWrittenAgain) {
   const Parameters before = Parameters::current();
   // Digit 0, letters, Escape, then Up, Down, Left and Right (each 0 and its scan code).
-  edit("0aZ\x1b\0H\0P\0K\0M\r"s);
+  const ScriptedKeys& keys = edit("0aZ\x1b\0H\0P\0K\0M\r"s);
   EXPECT_EQ(Parameters::current(), before);
-  const ScriptedBackend& keys = scriptedBackend();
   ASSERT_EQ(keys.keysAsked(), 13);
   for (int n = 0; n < keys.keysAsked(); ++n) {
     const TextScreen& screen = keys.atKey(n).text;
@@ -192,9 +190,8 @@ TEST_F(ParameterEditorTest, EditLeavesOtherParametersAlone) {
 }
 
 TEST_F(ParameterEditorTest, NewValueIsTypedOverTheOldOneWhoseTailStaysVisible) {
-  edit("57\r\r");
+  const ScriptedKeys& keys = edit("57\r\r");
   EXPECT_EQ(state.net1Cycles, 7);
-  const ScriptedBackend& keys = scriptedBackend();
   ASSERT_EQ(keys.keysAsked(), 4);
 
   // While the value is typed, the digit is echoed after the prompt.
@@ -267,7 +264,7 @@ TEST_F(ParameterEditorDeathTest, TextThatIsNoNumberEndsWithRuntimeError106) {
     EXPECT_EXIT(
         {
           sendStandardOutputToError();
-          scriptedBackend().script(c.keys);
+          installKeys(c.keys);
           editParameters();
         },
         ::testing::ExitedWithCode(106), "Runtime error 106 at ");

@@ -14,7 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/text_file.h"
 #include "screens/command_screens.h"
-#include "screens/scripted_keys.h"
+#include "screen_test_support.h"
 
 namespace {
 
@@ -58,16 +58,16 @@ void writeFiles(const Files& files) {
 
 // Screen pixels of cell (r, c) of the mini-grid at work-area origin (x, y): one inside
 // the cell and its top left corner, which every cell outline or bar colours.
-int insidePixel(const Surface& s, int x, int y, int r, int c) {
-  return s.pixel(1 + x + 7 * c + 4, 1 + y + 7 * r + 4);
+int insidePixel(const Picture& s, int x, int y, int r, int c) {
+  return pictureAt(s, 1 + x + 7 * c + 4, 1 + y + 7 * r + 4);
 }
-int cornerPixel(const Surface& s, int x, int y, int r, int c) {
-  return s.pixel(1 + x + 7 * c, 1 + y + 7 * r);
+int cornerPixel(const Picture& s, int x, int y, int r, int c) {
+  return pictureAt(s, 1 + x + 7 * c, 1 + y + 7 * r);
 }
 
 // Every cell of the page's 36 mini-grids: outlined, and filled black exactly where its
 // file's pattern has a "1".
-std::string patternPageFaults(const Surface& s, const Files& files, int page, int patternCount) {
+std::string patternPageFaults(const Picture& s, const Files& files, int page, int patternCount) {
   std::string faults;
   for (int row = 1; row <= 6; ++row) {
     const int p = (page - 1) * 6 + row;
@@ -93,7 +93,7 @@ std::string patternPageFaults(const Surface& s, const Files& files, int page, in
 
 // The two class grids of the first page: a unit is marked when any pattern
 // within the count ended in it, black for training and light red for test.
-std::string distributionFaults(const Surface& s, const Files& files, int patternCount) {
+std::string distributionFaults(const Picture& s, const Files& files, int patternCount) {
   std::string faults;
   struct Grid {
     int x, file, colour;
@@ -120,7 +120,7 @@ std::string distributionFaults(const Surface& s, const Files& files, int pattern
 
 // The text as the surface itself draws it, centred on x with its top at y of the work
 // area, on white: the picture `s` must hold in that text's box.
-std::string textFaults(const Surface& s, int x, int y, const char* text, int colour) {
+std::string textFaults(const Picture& s, int x, int y, const char* text, int colour) {
   Surface reference;
   reference.reset();
   reference.setviewport(1, 1, 637, 464, 1);
@@ -135,7 +135,7 @@ std::string textFaults(const Surface& s, int x, int y, const char* text, int col
   for (int sy = 1 + y; sy < 1 + y + 8; ++sy) {
     for (int sx = 1 + x - half - 4; sx <= 1 + x + half + 4; ++sx) {
       if (reference.pixel(sx, sy) == colour) ++inked;
-      if (s.pixel(sx, sy) != reference.pixel(sx, sy)) {
+      if (pictureAt(s, sx, sy) != reference.pixel(sx, sy)) {
         faults += std::string("\"") + text + "\" differs at (" + std::to_string(sx) + "," +
                   std::to_string(sy) + ")\n";
         return faults;
@@ -148,10 +148,10 @@ std::string textFaults(const Surface& s, int x, int y, const char* text, int col
 
 // The leftmost screen x of colour `colour` in the 8 rows of text whose top is at y of the
 // work area (whose own first column is not whitened and is skipped).
-int leftmostInk(const Surface& s, int y, int colour) {
+int leftmostInk(const Picture& s, int y, int colour) {
   for (int sx = 2; sx < kScreenWidth; ++sx) {  // from x = 1 of the work area
     for (int sy = 1 + y; sy < 1 + y + 8; ++sy) {
-      if (s.pixel(sx, sy) == colour) return sx;
+      if (pictureAt(s, sx, sy) == colour) return sx;
     }
   }
   return -1;
@@ -186,11 +186,12 @@ class ResultsViewerTest : public ::testing::Test {
   }
 
   // Results as the command loop calls it: from the work area of the command screen.
-  void showResultsWithKeys(int keys) {
+  const ScriptedKeys& showResultsWithKeys(int keys) {
     setcolor(14);
     showStatus("Zorvane             ");
-    scriptedBackend().script(std::string(static_cast<std::size_t>(keys), ' '));
+    const ScriptedKeys& script = installKeys(std::string(static_cast<std::size_t>(keys), ' '));
     showResults();
+    return script;
   }
 
   // The parameter page alone, drawn as showResults draws it.
@@ -236,8 +237,7 @@ TEST_F(ResultsViewerTest, PagesAndKeyWaitsFollowThePatternCount) {
     SCOPED_TRACE(c.what);
     writeFiles(c.files);
     state.patternCount = static_cast<std::int16_t>(c.patternCount);
-    showResultsWithKeys(c.waits + 3);
-    const ScriptedBackend& keys = scriptedBackend();
+    const ScriptedKeys& keys = showResultsWithKeys(c.waits + 3);
     ASSERT_EQ(keys.keysAsked(), c.waits);
     EXPECT_EQ(distributionFaults(keys.atKey(0).graphics, c.files, c.patternCount), "");
     for (int page = 1; page < c.waits; ++page) {
@@ -255,8 +255,7 @@ TEST_F(ResultsViewerTest, EveryVisitReadsTheFilesFromTheirStart) {
   writeFiles(files);
   state.patternCount = 7;
   showResultsWithKeys(3);
-  showResultsWithKeys(3);
-  const ScriptedBackend& keys = scriptedBackend();
+  const ScriptedKeys& keys = showResultsWithKeys(3);
   ASSERT_EQ(keys.keysAsked(), 3);
   EXPECT_EQ(distributionFaults(keys.atKey(0).graphics, files, 7), "");
   EXPECT_EQ(patternPageFaults(keys.atKey(1).graphics, files, 1, 7), "");
@@ -265,11 +264,10 @@ TEST_F(ResultsViewerTest, EveryVisitReadsTheFilesFromTheirStart) {
 
 TEST_F(ResultsViewerTest, PagesCarryTheirTitlesAndHeadings) {
   writeFiles(Files{});
-  showResultsWithKeys(2);
-  const ScriptedBackend& keys = scriptedBackend();
+  const ScriptedKeys& keys = showResultsWithKeys(2);
   ASSERT_EQ(keys.keysAsked(), 2);
 
-  const Surface& summaryPage = keys.atKey(0).graphics;
+  const Picture& summaryPage = keys.atKey(0).graphics;
   struct Text {
     int x, y;
     const char* text;
@@ -282,7 +280,7 @@ TEST_F(ResultsViewerTest, PagesCarryTheirTitlesAndHeadings) {
     EXPECT_EQ(textFaults(summaryPage, t.x, t.y, t.text, t.colour), "");
   }
 
-  const Surface& page = keys.atKey(1).graphics;
+  const Picture& page = keys.atKey(1).graphics;
   for (const Text& t :
        {Text{120, 10, "ORIGINAL PATTERN SET", 0}, Text{400, 10, "TEST PATTERN SET", 0},
         Text{40, 30, "Input", 12}, Text{40, 45, "Pattern", 12}, Text{120, 30, "Hidden", 12},
@@ -293,11 +291,11 @@ TEST_F(ResultsViewerTest, PagesCarryTheirTitlesAndHeadings) {
   }
 
   // Both pages whiten the work area but for its first column and row.
-  for (const Surface* s : {&summaryPage, &page}) {
-    EXPECT_EQ(s->pixel(2, 2), 15);
-    EXPECT_EQ(s->pixel(637, 464), 15);
-    EXPECT_EQ(s->pixel(1, 200), 0);
-    EXPECT_EQ(s->pixel(300, 1), 0);
+  for (const Picture* s : {&summaryPage, &page}) {
+    EXPECT_EQ(pictureAt(*s, 2, 2), 15);
+    EXPECT_EQ(pictureAt(*s, 637, 464), 15);
+    EXPECT_EQ(pictureAt(*s, 1, 200), 0);
+    EXPECT_EQ(pictureAt(*s, 300, 1), 0);
   }
 }
 
@@ -316,7 +314,7 @@ TEST_F(ResultsViewerTest, SummaryShowsTheDefaultsInItsNumberFormats) {
                            Line{220, "Inhibition value            : 0.9"},
                            Line{240, "Normalization value         : 1.0"},
                            Line{260, "Max. random value           : 0.9"}}) {
-    EXPECT_EQ(textFaults(screenSurface(), 300, line.y, line.text, 0), "");
+    EXPECT_EQ(textFaults(takePicture(), 300, line.y, line.text, 0), "");
   }
 }
 
@@ -356,16 +354,16 @@ TEST_F(ResultsViewerTest, SummaryNumbersAreRoundedAndPaddedAsTheFormatsSay) {
     setDefaults();
     c.set();
     drawSummaryPage();
-    EXPECT_EQ(textFaults(screenSurface(), 300, c.y, c.text, 0), "");
+    EXPECT_EQ(textFaults(takePicture(), 300, c.y, c.text, 0), "");
   }
 }
 
 TEST_F(ResultsViewerTest, ALineOneCharacterLongerStartsFourPixelsFurtherLeft) {
   drawSummaryPage();
-  const int shortLine = leftmostInk(screenSurface(), 220, 0);
+  const int shortLine = leftmostInk(takePicture(), 220, 0);
   state.inhibition = Real(10);
   drawSummaryPage();
-  const int longLine = leftmostInk(screenSurface(), 220, 0);
+  const int longLine = leftmostInk(takePicture(), 220, 0);
   ASSERT_GE(shortLine, 0);
   EXPECT_EQ(longLine, shortLine - 4);
 }
@@ -376,8 +374,7 @@ TEST_F(ResultsViewerTest, SummaryShowsParametersChangedAfterTheRun) {
   writeFiles(files);
   state.patternCount = 1;
   state.net1Cycles = 20;
-  showResultsWithKeys(2);
-  const Surface& page = scriptedBackend().atKey(0).graphics;
+  const Picture& page = showResultsWithKeys(2).atKey(0).graphics;
   EXPECT_EQ(textFaults(page, 300, 100, "Number of Input patterns    :   1", 0), "");
   EXPECT_EQ(textFaults(page, 300, 180, "Number of Cycles (Net1)     :  20", 0), "");
 }

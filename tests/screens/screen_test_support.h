@@ -1,73 +1,18 @@
-// Support for the tests of the command level and the training screen: keys from a string
-// with a picture of the surface each time the program asks for one, a count of the bells,
-// and checks of texts and regions at screen coordinates.
+// Support for the tests of the screens and the command level: checks of texts and regions
+// at screen coordinates in pictures the key script kept, and the death tests' output.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/surface.h"
-
-using Picture = std::vector<std::uint8_t>;  // 640 x 480 colour numbers, row by row
-
-inline Picture takePicture() {
-  Picture picture(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-  const Surface& surface = screenSurface();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    std::memcpy(&picture[static_cast<std::size_t>(y) * kScreenWidth], surface.row(y), kScreenWidth);
-  }
-  return picture;
-}
-
-inline int pictureAt(const Picture& picture, int x, int y) {
-  return picture[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
-}
-
-class KeyScript final : public Backend {
- public:
-  explicit KeyScript(std::string keys) : keys_(std::move(keys)) {}
-
-  bool open(std::string&) override { return true; }
-  void close() override {}
-  bool keyWaiting() override { return true; }  // a key, or the end of the script
-  int nextKey() override {
-    asked_.push_back({takePicture(), bells_});
-    if (next_ >= keys_.size()) return -1;
-    return static_cast<unsigned char>(keys_[next_++]);
-  }
-  void present() override {}
-  void bell() override { ++bells_; }
-
-  int bells() const { return bells_; }
-  std::size_t keysLeft() const { return keys_.size() - next_; }
-  int keysAsked() const { return static_cast<int>(asked_.size()); }
-  // The screen, and the bells rung so far, when key n (from 0) was asked for.
-  const Picture& pictureAtKey(int n) const { return asked_.at(static_cast<std::size_t>(n)).first; }
-  int bellsAtKey(int n) const { return asked_.at(static_cast<std::size_t>(n)).second; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-  int bells_ = 0;
-  std::vector<std::pair<Picture, int>> asked_;
-};
-
-// Installs a key script as the backend and returns it for inspection.
-inline KeyScript& installKeys(std::string keys) {
-  auto script = std::make_unique<KeyScript>(std::move(keys));
-  KeyScript& keep = *script;
-  installBackend(std::move(script));
-  return keep;
-}
+#include "scripted_keys.h"
 
 // The pixels that `text` sets when drawn with its left edge at screen x and its top at y:
 // a reference drawn by the surface itself on a blank screen.
@@ -133,3 +78,10 @@ inline void expectRegion(int x1, int y1, int x2, int y2, int colour) {
 }
 
 inline int screenPixel(int x, int y) { return screenSurface().pixel(x, y); }
+
+// Death tests read what the dying program wrote to standard error; the program's last
+// words go to standard output, so they are sent along there.
+inline void sendStandardOutputToError() {
+  std::fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+}

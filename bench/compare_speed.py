@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Times whole Runs side by side and prints the speed ratios of the README's table.
+
+usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY] [--soft SOFT]
+
+  BUILD        a build folder configured with -DZORVANE_BENCHMARKS=ON, holding zorvane,
+               zorvane48 and bench/run_arithmetic{,48}
+  --rounds N   rounds of every measurement, the median is kept (default 9)
+  --patterns N the pattern counts to run (default 8 and 64)
+  --window D   also time zorvane in a window on the X display D (a running Xvfb, say),
+               keys typed with xdotool, against the same keys headless
+  --soft SOFT  also time the zorvane of the build folder SOFT, configured with
+               -DZORVANE_SOFT_EXTENDED=ON, against BUILD's zorvane (the same files first)
+
+Every round runs each program once, one after the other, so that a busy machine slows
+them alike. The patterns are the letters example, repeated for larger counts. Before
+anything is timed, the arithmetic alone and each program write their nine files in
+scratch folders and these are compared: the ratios compare the same work.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "letters"
+OUTPUTS = ["anntr1.rap", "annhid1.dat", "anntr1.wei", "annout1.rap", "annout1.dat",
+           "anntr2.wei", "anntr2.rap", "annhid2.dat", "annout2.dat"]
+STOP_KEYS = b"PPPP\r"  # from the menu's first command down to STOP
+RUN_KEYS = b"PP\r   " + STOP_KEYS  # Run, a key at each of its three waits, STOP
+# The same keys as xdotool names them.
+WINDOW_STOP = ["Down"] * 4 + ["Return"]
+WINDOW_RUN = ["Down", "Down", "Return", "space", "space", "space"] + WINDOW_STOP
+
+
+def pattern_folder(root, count):
+    folder = root / f"patterns-{count}"
+    folder.mkdir()
+    for name in ("anninn1.dat", "anntest1.dat"):
+        text = (EXAMPLE / name).read_bytes()
+        (folder / name).write_bytes(text * ((count + 7) // 8))
+    return folder
+
+
+def run(command, folder, keys=b""):
+    started = time.perf_counter()
+    done = subprocess.run(command, cwd=folder, input=keys, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - started
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(map(str, command))} failed ({done.returncode}): "
+                 f"{done.stderr.decode(errors='replace')}")
+    return elapsed
+
+
+def run_in_window(command, folder, keys, display):
+    """The program in a window, the keys typed as soon as it shows; the time to its end."""
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
+    started = time.perf_counter()
+    program = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        window = []
+        while not window and time.perf_counter() - started < 10:
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zorvane$"],
+                                    env=env, capture_output=True, text=True).stdout.split()
+        if not window:
+            sys.exit("no window named Zorvane appeared within 10 s")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
+        subprocess.run(["xdotool", "key", "--delay", "10"] + keys, env=env, check=True)
+        if program.wait(timeout=120) != 0:
+            sys.exit(f"the window run ended with {program.returncode}")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    return time.perf_counter() - started
+
+
+def same_files(a, b):
+    return all((a / name).read_bytes() == (b / name).read_bytes() for name in OUTPUTS)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--patterns", type=int, action="append")
+    parser.add_argument("--window")
+    parser.add_argument("--soft", type=Path)
+    options = parser.parse_args()
+    counts = options.patterns or [8, 64]
+    build = options.build.resolve()
+    programs = {"zorvane": build / "zorvane", "zorvane48": build / "zorvane48",
+                "arithmetic": build / "bench" / "run_arithmetic",
+                "arithmetic48": build / "bench" / "run_arithmetic48"}
+    if options.soft:
+        programs["soft"] = options.soft.resolve() / "zorvane"
+    for path in programs.values():
+        if not path.exists():
+            sys.exit(f"{path} is missing: build it with -DZORVANE_BENCHMARKS=ON")
+
+    root = Path(tempfile.mkdtemp(prefix="zorvane-speed-"))
+    try:
+        timed = {}  # name: the command and the folder it runs in
+        for count in counts:
+            source = pattern_folder(root, count)
+            for name, path in programs.items():
+                folder = root / f"{name}-{count}"
+                shutil.copytree(source, folder)
+                if name.startswith("arithmetic"):
+                    command = [path, f"patternCount={count}"]
+                else:
+                    command = [path, "--batch", "--set", f"patternCount={count}"]
+                timed[(name, count)] = (command, folder)
+                run(command, folder)
+            for suffix in ("", "48"):
+                if not same_files(root / f"arithmetic{suffix}-{count}",
+                                  root / f"zorvane{suffix}-{count}"):
+                    sys.exit(f"run_arithmetic{suffix} and zorvane{suffix} wrote different "
+                             f"files at {count} patterns")
+            if options.soft and not same_files(root / f"zorvane-{count}", root / f"soft-{count}"):
+                sys.exit(f"the SoftExtended zorvane wrote other files at {count} patterns")
+        start_folder = root / "start"
+        start_folder.mkdir()
+        timed[("start", 0)] = ([programs["zorvane"], "--headless"], start_folder)
+        timed[("true", 0)] = (["true"], start_folder)
+
+        times = {key: [] for key in timed}
+        for _ in range(options.rounds):
+            for key, (command, folder) in timed.items():
+                keys = STOP_KEYS if key[0] == "start" else b""
+                times[key].append(run(command, folder, keys))
+            # A Run's cost in the window and headless: a Run and STOP, less STOP alone, so
+            # that starting the window counts in neither.
+            for count in counts if options.window else []:
+                folder = root / f"patterns-{count}"
+                command = [programs["zorvane"], "--scale", "1", "--mute", "--set",
+                           f"patternCount={count}"]
+                for name, keys, window_keys in (("run", RUN_KEYS, WINDOW_RUN),
+                                                 ("stop", STOP_KEYS, WINDOW_STOP)):
+                    times.setdefault(("window " + name, count), []).append(
+                        run_in_window(command, folder, window_keys, options.window))
+                    times.setdefault(("headless " + name, count), []).append(
+                        run(command[:1] + ["--headless"] + command[4:], folder, keys))
+        median = {key: statistics.median(values) for key, values in times.items()}
+    finally:
+        shutil.rmtree(root)
+
+    print(f"medians of {options.rounds} rounds")
+    for count in counts:
+        arithmetic = median[("arithmetic", count)]
+        batch = median[("zorvane", count)]
+        batch48 = median[("zorvane48", count)]
+        print(f"{count} patterns: arithmetic {arithmetic * 1000:.0f} ms, zorvane --batch "
+              f"{batch * 1000:.0f} ms, zorvane48 --batch {batch48 * 1000:.0f} ms, "
+              f"arithmetic48 {median[('arithmetic48', count)] * 1000:.0f} ms")
+        print(f"  goal 1  zorvane --batch / arithmetic          {batch / arithmetic:.2f}  (<= 1.5)")
+        print(f"  goal 2  zorvane48 / zorvane                   {batch48 / batch:.2f}  (<= 1.5)")
+        if options.soft:
+            soft = median[("soft", count)]
+            print(f"  goal    SoftExtended zorvane / zorvane        {soft / batch:.2f}  (<= 2)")
+        print(f"  goal 3  the display (batch - arithmetic) / arithmetic "
+              f"{(batch - arithmetic) / arithmetic:.2f}  (<= 0.25)")
+        if options.window:
+            window = median[("window run", count)] - median[("window stop", count)]
+            headless = median[("headless run", count)] - median[("headless stop", count)]
+            print(f"  goal 3  a Run in the window / headless        {window / headless:.2f}  "
+                  f"(<= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms; the keys take "
+                  f"{len(WINDOW_RUN) * 10} ms to type)")
+    start = median[("start", 0)] - median[("true", 0)]
+    print(f"goal 4  headless start to the menu and STOP, above starting 'true': "
+          f"{start * 1000:.2f} ms  (<= 2)")
+
+
+if __name__ == "__main__":
+    main()
