@@ -4,6 +4,8 @@
 #   make test-clang   the same with clang++ in $(BUILD)-clang/
 #   make install      installs the build (PREFIX=DIR for another prefix than CMake's)
 #   make package      builds a Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
+#   make web          both programs for the browser, in build-web/ (see web/page.html)
+#   make test-web     both pages in headless chromium against the native programs
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,14 +20,20 @@ PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libp
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The browser build and its test in a real browser.
+WEB_PACKAGES := emscripten node-acorn nodejs chromium
+WEB_BUILD ?= build-web
+# Debian's emscripten finds acorn among Debian's node modules, also under another node.
+WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
 # The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
 # checks the man pages.
 PACKAGE_PACKAGES := dpkg-dev lintian man-db
 # The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
 AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64
 
-.PHONY: all deps deps-window deps-fuzz deps-package deps-aarch64 build run test test-clang \
-        install package bench fuzz sanitize aarch64 test-aarch64 test-soft clean
+.PHONY: all deps deps-window deps-fuzz deps-package deps-aarch64 deps-web build run test \
+        test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \
+        test-web clean
 
 all: build
 
@@ -45,6 +53,11 @@ deps-aarch64:
 	  $$as_root dpkg --add-architecture arm64 && $$as_root apt-get update -q >/dev/null; \
 	fi
 	@./tools/install-packages $(AARCH64_PACKAGES)
+
+# npm comes with nodejs from some sources; Debian packages it apart.
+deps-web:
+	@./tools/install-packages $(WEB_PACKAGES)
+	@command -v npm >/dev/null || ./tools/install-packages npm
 
 deps-package:
 	@./tools/install-packages $(PACKAGE_PACKAGES)
@@ -110,7 +123,8 @@ sanitize: deps
 # Both programs for arm64, headless, cross-built; the unit tests and the whole Runs under
 # qemu-user against the same expected files (the Runs of minutes stay native-only).
 aarch64: deps deps-aarch64
-	cmake -S . -B $(BUILD)-aarch64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64.cmake -DZORVANE_WINDOW=OFF
+	cmake -S . -B $(BUILD)-aarch64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64.cmake -DZORVANE_WINDOW=OFF \
+	  $(CMAKE_ARGS)
 	cmake --build $(BUILD)-aarch64 -j $(JOBS)
 
 # Where qemu-user cannot fork (a fork under it never returns on some hosts), the tests
@@ -130,10 +144,25 @@ test-aarch64: aarch64
 # build is: every test.
 test-soft: deps
 	@./tools/install-packages clang
-	CXX=clang++ cmake -S . -B $(BUILD)-soft -DZORVANE_SOFT_EXTENDED=ON -DZORVANE_WINDOW=OFF
+	CXX=clang++ cmake -S . -B $(BUILD)-soft -DZORVANE_SOFT_EXTENDED=ON -DZORVANE_WINDOW=OFF \
+	  $(CMAKE_ARGS)
 	cmake --build $(BUILD)-soft -j $(JOBS)
 	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS)
 
+# zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
+# python3 -m http.server -d build-web, and open zorvane.html.
+web: deps-web
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target zorvane zorvane48
+	./tools/check-wasm-reals $(WEB_BUILD)/zorvane.wasm $(WEB_BUILD)/zorvane48.wasm
+
+# Both pages in headless chromium against the native programs: pictures, files, speed.
+test-web: web deps
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zorvane zorvane48
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/browser_test.js $(WEB_BUILD) $(BUILD) zorvane zorvane48
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \
-	  $(BUILD)-aarch64 $(BUILD)-soft $(DEMO)
+	  $(BUILD)-aarch64 $(BUILD)-soft $(WEB_BUILD) $(DEMO)

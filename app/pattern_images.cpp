@@ -1,13 +1,9 @@
 #include "app/pattern_images.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -17,14 +13,21 @@ namespace {
 
 constexpr int kBlack = 0, kYellow = 14;
 
+// With the C library's files: the streams' locale would bring the long double formatting
+// into a build whose reals must not touch that type.
 bool readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& reason) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (in == nullptr) {
     reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  bytes.clear();
+  std::uint8_t block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     reason = "it cannot be read";
     return false;
   }
@@ -49,36 +52,6 @@ std::uint64_t overlap(int pixel, int cell, int side) {
 }
 
 }  // namespace
-
-bool decodePng(const std::vector<std::uint8_t>& bytes, RgbaImage& image, std::string& reason) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-    reason = "not a PNG image";
-    return false;
-  }
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    reason = std::string("a damaged or truncated PNG image (") + png.message + ")";
-    return false;
-  }
-  if (png.width > kLargestImageSide || png.height > kLargestImageSide) {
-    reason = std::to_string(png.width) + " x " + std::to_string(png.height) +
-             " pixels, more than " + std::to_string(kLargestImageSide) + " on a side";
-    png_image_free(&png);
-    return false;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.assign(PNG_IMAGE_SIZE(png), 0);
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    reason = std::string("a damaged or truncated PNG image (") + png.message + ")";
-    png_image_free(&png);
-    return false;
-  }
-  return true;
-}
 
 Pattern patternOfImage(const RgbaImage& image, int threshold, bool invert) {
   Pattern pattern;

@@ -138,24 +138,29 @@ Word addParts(Parts a, Parts b, bool subtract) {
   return roundFloor(a.negative, magnitude, a.exponent - kRoom);
 }
 
-}  // namespace
-
-SixByteReal::SixByteReal(long double value) {
+// value = fraction * 2^exponent with fraction in [0.5, 1); its top 64 bits as a whole
+// number are exact (the whole fraction of a double, of an x87 long double) and the exact
+// floor wherever long double is wider. A double never touches long double arithmetic.
+template <typename Floating>
+SixByteReal fromFloating(Floating value) {
   if (!std::isfinite(value)) {
     reportRange(205);
-    *this = fromWord(largest(std::signbit(value)));
-    return;
+    return fromWord(largest(std::signbit(value)));
   }
-  if (value == 0.0L) {
-    return;
+  if (value == 0) {
+    return SixByteReal();
   }
-  // value = fraction * 2^exponent with fraction in [0.5, 1); its top 64 bits as a whole
-  // number are exact in the x87 format and the exact floor wherever long double is wider.
   int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(value), &exponent);
+  const Floating fraction = std::frexp(std::fabs(value), &exponent);
   const auto top = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  *this = nearest(std::signbit(value), top, exponent - 64);
+  return fromWord(roundFloor(std::signbit(value), top, exponent - 64));
 }
+
+}  // namespace
+
+SixByteReal::SixByteReal(long double value) : SixByteReal(fromFloating(value)) {}
+
+SixByteReal::SixByteReal(double value) : SixByteReal(fromFloating(value)) {}
 
 SixByteReal SixByteReal::nearest(bool negative, std::uint64_t significand, int exponent) {
   return fromWord(roundFloor(negative, significand, exponent));

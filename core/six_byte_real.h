@@ -21,7 +21,7 @@ class SixByteReal {
   // Rounds to the nearest SixByteReal, halfway away from zero; an infinity or a NaN is
   // out of range (see setRangeHandler).
   SixByteReal(long double value);  // NOLINT(google-explicit-constructor): storing rounds
-  SixByteReal(double value) : SixByteReal(static_cast<long double>(value)) {}  // NOLINT
+  SixByteReal(double value);  // NOLINT
   SixByteReal(int value);  // NOLINT: exact, in integer arithmetic
 
   // (negative ? -1 : 1) * significand * 2^exponent to the nearest SixByteReal, reported

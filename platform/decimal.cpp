@@ -536,7 +536,7 @@ bool parseIntegerText(std::string_view text, std::int32_t& out) {
     }
     // The pattern is taken as it is, then the sign applied in 32 bits.
     const std::uint32_t pattern = negative ? 0U - magnitude : magnitude;
-    out = std::bit_cast<std::int32_t>(pattern);
+    out = static_cast<std::int32_t>(pattern);  // modulo 2^32 since C++20
     return true;
   }
   const std::uint32_t limit = negative ? 2147483648U : 2147483647U;
@@ -550,6 +550,6 @@ bool parseIntegerText(std::string_view text, std::int32_t& out) {
     }
     magnitude = magnitude * 10 + digit;
   }
-  out = std::bit_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+  out = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/key_table.h"
 #include "platform/surface.h"
 
 namespace {
@@ -52,55 +53,6 @@ class KeyQueue {
   unsigned char keys_[kSize] = {};
   int head_ = 0;
   int count_ = 0;
-};
-
-// The keys that do not arrive as text. An extended key reaches the program as 0 and then
-// its scan code; the others as one control character. Printable characters come from the
-// text events only, so that each press is queued once.
-struct KeyTranslation {
-  SDL_Keycode key;
-  unsigned char code;
-  bool extended;
-  bool keypadWithoutNumLock;  // the keypad's second meaning, as on the classic keyboard
-};
-
-constexpr KeyTranslation kKeyTable[] = {
-    {SDLK_RETURN, static_cast<unsigned char>(kKeyReturn), false, false},
-    {SDLK_KP_ENTER, static_cast<unsigned char>(kKeyReturn), false, false},
-    {SDLK_RETURN2, static_cast<unsigned char>(kKeyReturn), false, false},
-    {SDLK_ESCAPE, static_cast<unsigned char>(kKeyEscape), false, false},
-    {SDLK_BACKSPACE, static_cast<unsigned char>(kKeyBackspace), false, false},
-    {SDLK_TAB, 9, false, false},
-    {SDLK_UP, kScanUp, true, false},
-    {SDLK_DOWN, kScanDown, true, false},
-    {SDLK_LEFT, kScanLeft, true, false},
-    {SDLK_RIGHT, kScanRight, true, false},
-    {SDLK_HOME, kScanHome, true, false},
-    {SDLK_END, kScanEnd, true, false},
-    {SDLK_PAGEUP, kScanPageUp, true, false},
-    {SDLK_PAGEDOWN, kScanPageDown, true, false},
-    {SDLK_INSERT, kScanInsert, true, false},
-    {SDLK_DELETE, kScanDelete, true, false},
-    {SDLK_F1, kScanF1 + 0, true, false},
-    {SDLK_F2, kScanF1 + 1, true, false},
-    {SDLK_F3, kScanF1 + 2, true, false},
-    {SDLK_F4, kScanF1 + 3, true, false},
-    {SDLK_F5, kScanF1 + 4, true, false},
-    {SDLK_F6, kScanF1 + 5, true, false},
-    {SDLK_F7, kScanF1 + 6, true, false},
-    {SDLK_F8, kScanF1 + 7, true, false},
-    {SDLK_F9, kScanF1 + 8, true, false},
-    {SDLK_F10, kScanF1 + 9, true, false},
-    {SDLK_KP_8, kScanUp, true, true},
-    {SDLK_KP_2, kScanDown, true, true},
-    {SDLK_KP_4, kScanLeft, true, true},
-    {SDLK_KP_6, kScanRight, true, true},
-    {SDLK_KP_7, kScanHome, true, true},
-    {SDLK_KP_1, kScanEnd, true, true},
-    {SDLK_KP_9, kScanPageUp, true, true},
-    {SDLK_KP_3, kScanPageDown, true, true},
-    {SDLK_KP_0, kScanInsert, true, true},
-    {SDLK_KP_PERIOD, kScanDelete, true, true},
 };
 
 class WindowBackend;
@@ -366,27 +318,18 @@ class WindowBackend final : public Backend {
     }
   }
 
+  // The keys that do not arrive as text, by the scancode of the key the layout gives
+  // (a key mapped elsewhere counts as what it is mapped to). Printable characters come
+  // from the text events only, so that each press is queued once.
   void queueKey(const SDL_Keysym& keysym) {
     const bool numLock = (keysym.mod & KMOD_NUM) != 0;
-    for (const KeyTranslation& entry : kKeyTable) {
-      if (entry.key != keysym.sym) continue;
-      if (entry.keypadWithoutNumLock && numLock) return;  // the digit comes as text
-      const unsigned char bytes[2] = {entry.extended ? static_cast<unsigned char>(0) : entry.code,
-                                      entry.code};
-      if (entry.extended) {
-        keys_.push(bytes, 2);
-      } else {
-        keys_.push(bytes + 1, 1);
-      }
-      return;
-    }
-    // Ctrl and a letter give the control code, which no text event carries.
+    KeyBytes key = translateKeyUsage(SDL_GetScancodeFromKey(keysym.sym), numLock);
     const bool control = (keysym.mod & KMOD_CTRL) != 0;
     const bool otherModifier = (keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0;
-    if (control && !otherModifier && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
-      const unsigned char code = static_cast<unsigned char>(keysym.sym - SDLK_a + 1);
-      keys_.push(&code, 1);
+    if (key.length == 0 && control && !otherModifier && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
+      key = controlLetter(static_cast<char>(keysym.sym));
     }
+    keys_.push(key.bytes, key.length);
   }
 
   bool upload(int width, int height) {
