@@ -28,8 +28,12 @@ WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if 
 # The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
 # checks the man pages.
 PACKAGE_PACKAGES := dpkg-dev lintian man-db
+# The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
+AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64
 
-.PHONY: all deps deps-window deps-fuzz deps-package deps-web build run test test-clang install package bench fuzz sanitize web test-web clean
+.PHONY: all deps deps-window deps-fuzz deps-package deps-aarch64 deps-web build run test \
+        test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \
+        test-web clean
 
 all: build
 
@@ -41,6 +45,14 @@ deps-window:
 
 deps-fuzz:
 	@./tools/install-packages $(FUZZ_PACKAGES)
+
+# The arm64 libraries need dpkg to know the architecture (and the package lists for it).
+deps-aarch64:
+	@if ! dpkg --print-foreign-architectures | grep -qx arm64; then \
+	  if [ "$$(id -u)" -eq 0 ]; then as_root=; else as_root="sudo -n"; fi; \
+	  $$as_root dpkg --add-architecture arm64 && $$as_root apt-get update -q >/dev/null; \
+	fi
+	@./tools/install-packages $(AARCH64_PACKAGES)
 
 # npm comes with nodejs from some sources; Debian packages it apart.
 deps-web:
@@ -109,6 +121,35 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+# Both programs for arm64, headless, cross-built; the unit tests and the whole Runs under
+# qemu-user against the same expected files (the Runs of minutes stay native-only).
+aarch64: deps deps-aarch64
+	cmake -S . -B $(BUILD)-aarch64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64.cmake -DZORVANE_WINDOW=OFF \
+	  $(CMAKE_ARGS)
+	cmake --build $(BUILD)-aarch64 -j $(JOBS)
+
+# Where qemu-user cannot fork (a fork under it never returns on some hosts), the tests
+# that end a forked copy of the test (the stops and run-time errors) are left out, and said so.
+AARCH64_ROOT := /usr/aarch64-linux-gnu
+FORKING_TESTS := ConsoleTest\.(MalformedNumber|EndOfKeyInput|TextReachesTheTerminal|AnEndMessage|TerminalGetsNothing)|StopTest\.|Screenshots\.(AFailedPicture|AnUnusableDirectory)|TextFileTest\.Failures|DeathTest\.|StartUpTest\.(FailedGraphicsStart|GraphicsErrorWithoutDetail|StopAfterARun|WaysOut)|MalformedDump\.
+test-aarch64: aarch64
+	@skip='e2e\.faults_long'; \
+	if ! timeout 20 qemu-aarch64 -L $(AARCH64_ROOT) $(BUILD)-aarch64/tests/platform/console_test \
+	     --gtest_filter=ConsoleTest.EndOfKeyInputRunsTheHandler >/dev/null 2>&1; then \
+	  echo "qemu-aarch64 cannot fork here: the tests that stop a forked copy are left out"; \
+	  skip="$$skip|$(FORKING_TESTS)"; \
+	fi; \
+	ctest --test-dir $(BUILD)-aarch64 --output-on-failure -j $(JOBS) --timeout 300 -E "$$skip"
+
+# zorvane evaluating in SoftExtended on this machine too, built with clang as the browser
+# build is: every test.
+test-soft: deps
+	@./tools/install-packages clang
+	CXX=clang++ cmake -S . -B $(BUILD)-soft -DZORVANE_SOFT_EXTENDED=ON -DZORVANE_WINDOW=OFF \
+	  $(CMAKE_ARGS)
+	cmake --build $(BUILD)-soft -j $(JOBS)
+	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS)
+
 # zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
 # python3 -m http.server -d build-web, and open zorvane.html.
 web: deps-web
@@ -124,4 +165,5 @@ test-web: web deps
 	node tests/web/browser_test.js $(WEB_BUILD) $(BUILD) zorvane zorvane48
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package $(WEB_BUILD) $(DEMO)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \
+	  $(BUILD)-aarch64 $(BUILD)-soft $(WEB_BUILD) $(DEMO)

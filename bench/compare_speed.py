@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times whole Runs side by side and prints the speed ratios of the README's table.
 
-usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY]
+usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY] [--soft SOFT]
 
   BUILD        a build folder configured with -DZORVANE_BENCHMARKS=ON, holding zorvane,
                zorvane48 and bench/run_arithmetic{,48}
@@ -9,6 +9,8 @@ usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY]
   --patterns N the pattern counts to run (default 8 and 64)
   --window D   also time zorvane in a window on the X display D (a running Xvfb, say),
                keys typed with xdotool, against the same keys headless
+  --soft SOFT  also time the zorvane of the build folder SOFT, configured with
+               -DZORVANE_SOFT_EXTENDED=ON, against BUILD's zorvane (the same files first)
 
 Every round runs each program once, one after the other, so that a busy machine slows
 them alike. The patterns are the letters example, repeated for larger counts. Before
@@ -89,12 +91,15 @@ def main():
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--patterns", type=int, action="append")
     parser.add_argument("--window")
+    parser.add_argument("--soft", type=Path)
     options = parser.parse_args()
     counts = options.patterns or [8, 64]
     build = options.build.resolve()
     programs = {"zorvane": build / "zorvane", "zorvane48": build / "zorvane48",
                 "arithmetic": build / "bench" / "run_arithmetic",
                 "arithmetic48": build / "bench" / "run_arithmetic48"}
+    if options.soft:
+        programs["soft"] = options.soft.resolve() / "zorvane"
     for path in programs.values():
         if not path.exists():
             sys.exit(f"{path} is missing: build it with -DZORVANE_BENCHMARKS=ON")
@@ -118,6 +123,8 @@ def main():
                                   root / f"zorvane{suffix}-{count}"):
                     sys.exit(f"run_arithmetic{suffix} and zorvane{suffix} wrote different "
                              f"files at {count} patterns")
+            if options.soft and not same_files(root / f"zorvane-{count}", root / f"soft-{count}"):
+                sys.exit(f"the SoftExtended zorvane wrote other files at {count} patterns")
         start_folder = root / "start"
         start_folder.mkdir()
         timed[("start", 0)] = ([programs["zorvane"], "--headless"], start_folder)
@@ -154,6 +161,9 @@ def main():
               f"arithmetic48 {median[('arithmetic48', count)] * 1000:.0f} ms")
         print(f"  goal 1  zorvane --batch / arithmetic          {batch / arithmetic:.2f}  (<= 1.5)")
         print(f"  goal 2  zorvane48 / zorvane                   {batch48 / batch:.2f}  (<= 1.5)")
+        if options.soft:
+            soft = median[("soft", count)]
+            print(f"  goal    SoftExtended zorvane / zorvane        {soft / batch:.2f}  (<= 2)")
         print(f"  goal 3  the display (batch - arithmetic) / arithmetic "
               f"{(batch - arithmetic) / arithmetic:.2f}  (<= 0.25)")
         if options.window:

@@ -6,7 +6,7 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+using soft_extended::Wide;
 
 constexpr int kBias = SoftExtended::kBias;
 constexpr int kMaxExponent = SoftExtended::kMaxExponent;
@@ -25,7 +25,8 @@ SoftExtended infinity(bool negative) {
 
 int countLeadingZeros(Wide value) {
   const auto high = static_cast<std::uint64_t>(value >> 64);
-  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(value));
+  return high != 0 ? std::countl_zero(high)
+                   : 64 + std::countl_zero(static_cast<std::uint64_t>(value));
 }
 
 // A finite value that is not zero: significand with its top bit set times 2^(exponent - 63).
@@ -159,8 +160,8 @@ SoftExtended add(SoftExtended a, SoftExtended b) {
 }  // namespace
 
 SoftExtended::SoftExtended(int value) {
-  const auto magnitude = value < 0 ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                   : static_cast<std::uint64_t>(value);
+  const auto wide = static_cast<std::int64_t>(value);
+  const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
   *this = nearest(value < 0, magnitude, 0);
 }
 
@@ -204,7 +205,7 @@ SoftExtended SoftExtended::nearest(bool negative, std::uint64_t significand, int
   return roundWide(negative, Wide{significand << shift} << 64, exponent + 63 - shift);
 }
 
-float SoftExtended::toFloat() const {
+float SoftExtended::toFloatAnyValue() const {
   const std::uint32_t sign = isNegative() ? 0x80000000U : 0U;
   if (exponentField(*this) == kMaxExponent) {
     // An infinity stays one; a NaN keeps its sign and the top of its payload.
@@ -252,14 +253,14 @@ SoftExtended::operator SixByteReal() const {
   return SixByteReal::nearest(parts.negative, parts.significand, parts.exponent - 63);
 }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b) { return add(a, b); }
+SoftExtended soft_extended::addAnyValues(SoftExtended a, SoftExtended b) { return add(a, b); }
 
 SoftExtended operator-(SoftExtended a, SoftExtended b) {
   // A NaN operand comes through as it is, not negated.
   return a.isNaN() || b.isNaN() ? propagateNaN(a, b) : add(a, -b);
 }
 
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended soft_extended::multiplyAnyValues(SoftExtended a, SoftExtended b) {
   const bool negative = a.isNegative() != b.isNegative();
   if (isSpecial(a) || isSpecial(b)) {
     if (a.isNaN() || b.isNaN()) {

@@ -31,6 +31,9 @@ class SoftExtended {
       return fromBits(static_cast<std::uint16_t>((bits >> 31) << 15 | (field - 127 + kBias)),
                       (kIntegerBit | std::uint64_t{bits & 0x7FFFFFU} << 40));
     }
+    if ((bits & 0x7FFFFFFFU) == 0) {
+      return fromBits(static_cast<std::uint16_t>((bits >> 31) << 15), 0);
+    }
     return fromUnusualFloat(bits);
   }
   static constexpr SoftExtended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
@@ -50,29 +53,133 @@ class SoftExtended {
   }
 
   // To the nearest single, ties to even, with its subnormals; beyond its range an
-  // infinity of the value's sign, and a NaN stays one.
-  float toFloat() const;
+  // infinity of the value's sign, and a NaN stays one. Inline for the values of the
+  // single's normal range, the ones the networks store.
+  float toFloat() const {
+    const int exponent = (signExponent_ & kMaxExponent) - kBias;
+    if (exponent < -126 || exponent > 127) {
+      return toFloatAnyValue();
+    }
+    const std::uint64_t kept = significand_ >> 40;
+    const std::uint64_t rest = significand_ & ((std::uint64_t{1} << 40) - 1);
+    const std::uint64_t half = std::uint64_t{1} << 39;
+    const bool up = rest > half || (rest == half && (kept & 1U) != 0);
+    // A carry to 2^24 moves the exponent up by one, the same as adding the carried bit.
+    auto field = static_cast<std::uint32_t>(((exponent + 127) << 23) + (kept + up) - (1U << 23));
+    field = field >= 0x7F800000U ? 0x7F800000U : field;
+    return std::bit_cast<float>(field | static_cast<std::uint32_t>(isNegative()) << 31);
+  }
   // To the nearest SixByteReal (halfway away from zero, beyond its range as it reports).
   operator SixByteReal() const;  // NOLINT(google-explicit-constructor)
 
   SoftExtended operator-() const { return fromBits(signExponent_ ^ 0x8000U, significand_); }
 
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator/(SoftExtended a, SoftExtended b);
-
  private:
   static SoftExtended fromUnusualFloat(std::uint32_t bits);
+  float toFloatAnyValue() const;
 
   std::uint64_t significand_ = 0;
   std::uint16_t signExponent_ = 0;
 };
 
-// Declared outside the class so that a Single, which widens to SoftExtended, finds them.
-SoftExtended operator+(SoftExtended a, SoftExtended b);
+namespace soft_extended {
+// Every case, zeros, subnormals, infinities and NaNs included.
+SoftExtended addAnyValues(SoftExtended a, SoftExtended b);
+SoftExtended multiplyAnyValues(SoftExtended a, SoftExtended b);
+inline bool isNormal(int exponentField) {
+  return exponentField != 0 && exponentField != SoftExtended::kMaxExponent;
+}
+__extension__ typedef unsigned __int128 Wide;
+// A magnitude with its top bit set rounded to its top 64 bits, to nearest even, with the
+// exponent field of that top bit: false when the result leaves the normal range.
+inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, SoftExtended& out) {
+  auto kept = static_cast<std::uint64_t>(magnitude >> 64);
+  const auto rest = static_cast<std::uint64_t>(magnitude);
+  if (rest > SoftExtended::kIntegerBit || (rest == SoftExtended::kIntegerBit && (kept & 1U) != 0)) {
+    if (++kept == 0) {
+      kept = SoftExtended::kIntegerBit;
+      ++field;
+    }
+  }
+  if (field < 1 || field >= SoftExtended::kMaxExponent) {
+    return false;
+  }
+  out = SoftExtended::fromBits(static_cast<std::uint16_t>(sign | field), kept);
+  return true;
+}
+}  // namespace soft_extended
+
+// Outside the class so that a Single, which widens to SoftExtended, finds them. Addition
+// and multiplication are inline for two normal operands and a normal result, the case of
+// nearly every term the networks compute.
+[[gnu::always_inline]] inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  using soft_extended::Wide;
+  const int fieldA = a.signExponent() & SoftExtended::kMaxExponent;
+  const int fieldB = b.signExponent() & SoftExtended::kMaxExponent;
+  const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) & 0x8000U);
+  if (!soft_extended::isNormal(fieldA) || !soft_extended::isNormal(fieldB)) {
+    // A zero times a normal value (a pattern's empty cell) stays inline too.
+    const bool zeroTimesNormal =
+        (fieldA == 0 && a.significand() == 0 && soft_extended::isNormal(fieldB)) ||
+        (fieldB == 0 && b.significand() == 0 && soft_extended::isNormal(fieldA));
+    return zeroTimesNormal ? SoftExtended::fromBits(sign, 0)
+                           : soft_extended::multiplyAnyValues(a, b);
+  }
+  const Wide product = Wide{a.significand()} * b.significand();
+  const auto top = static_cast<int>(product >> 127);
+  SoftExtended result;
+  return soft_extended::roundNormal(sign, product << (1 - top),
+                                    fieldA + fieldB - SoftExtended::kBias + top, result)
+             ? result
+             : soft_extended::multiplyAnyValues(a, b);
+}
+
+[[gnu::always_inline]] inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  using soft_extended::Wide;
+  int fieldA = a.signExponent() & SoftExtended::kMaxExponent;
+  int fieldB = b.signExponent() & SoftExtended::kMaxExponent;
+  if (!soft_extended::isNormal(fieldA) || !soft_extended::isNormal(fieldB)) {
+    // A normal value plus a zero is that value.
+    if (soft_extended::isNormal(fieldA) && fieldB == 0 && b.significand() == 0) {
+      return a;
+    }
+    if (soft_extended::isNormal(fieldB) && fieldA == 0 && a.significand() == 0) {
+      return b;
+    }
+    return soft_extended::addAnyValues(a, b);
+  }
+  if (fieldA < fieldB || (fieldA == fieldB && a.significand() < b.significand())) {
+    const SoftExtended larger = b;
+    b = a;
+    a = larger;
+    fieldB = fieldA;
+    fieldA = a.signExponent() & SoftExtended::kMaxExponent;
+  }
+  // As in addAnyValues: the larger one at bits 126..63, the smaller one aligned below it
+  // with the bits it loses kept as one sticky bit.
+  const Wide larger = Wide{a.significand()} << 63;
+  const int distance = fieldA - fieldB;
+  Wide smaller = 1;
+  if (distance < 127) {
+    const Wide aligned = Wide{b.significand()} << 63;
+    smaller = aligned >> distance;
+    smaller |= (smaller << distance) != aligned ? 1U : 0U;
+  }
+  const bool negative = a.isNegative();
+  const Wide sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
+  if (sum == 0) {
+    return {};
+  }
+  const auto high = static_cast<std::uint64_t>(sum >> 64);
+  const int shift = high != 0 ? std::countl_zero(high)
+                              : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+  SoftExtended result;
+  return soft_extended::roundNormal(negative ? 0x8000U : 0U, sum << shift, fieldA + 1 - shift,
+                                    result)
+             ? result
+             : soft_extended::addAnyValues(a, b);
+}
 SoftExtended operator-(SoftExtended a, SoftExtended b);
-SoftExtended operator*(SoftExtended a, SoftExtended b);
 SoftExtended operator/(SoftExtended a, SoftExtended b);
 
 // Comparisons as the hardware makes them: a NaN is unordered (only != holds), -0 == +0.

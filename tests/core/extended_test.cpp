@@ -144,7 +144,7 @@ TEST(SoftExtendedEdges, ConversionsAreExact) {
   EXPECT_EQ(hex(SoftExtended(0x1p-1074)), hex(bits(0x3BCD, kOne)));  // smallest double
   EXPECT_EQ(hex(SoftExtended::fromFloat(-0x1p-149F)), hex(bits(0xBF6A, kOne)));
   EXPECT_EQ(hex(SoftExtended(SixByteReal(0.75))), hex(bits(0x3FFE, 0xC000000000000000U)));
-  EXPECT_EQ(static_cast<double>(SixByteReal(SoftExtended(0.1))), static_cast<double>(SixByteReal(0.1)));
+  EXPECT_EQ(SixByteReal(SoftExtended(0.1)).bytes(), SixByteReal(0.1).bytes());
   EXPECT_EQ(truncToInt16(bits(0xC00D, 0xFFFF000000000000U)), -32767);
   EXPECT_EQ(truncToInt16(bits(0x3FFE, kAllOnes)), 0);
   EXPECT_EQ(truncToInt16(kIndefinite), 0);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <random>
 #include <string>
@@ -353,6 +354,9 @@ TEST(NearestBinary, HalfwayCasesFollowTheTieRule) {
 // The C library's reading of decimal text to long double is correctly rounded, ties to
 // even: the 64-bit rule must give the same bits.
 TEST(NearestBinary, SixtyFourBitsAgreeWithTheLibraryReader) {
+  if (std::numeric_limits<long double>::digits != 64) {
+    GTEST_SKIP() << "long double has another significand here";
+  }
   std::mt19937_64 random(99);
   for (int i = 0; i < 5000; ++i) {
     std::string text = random() % 2 == 0 ? "-" : "";
