@@ -141,7 +141,7 @@ test-aarch64: aarch64
 	fi; \
 	ctest --test-dir $(BUILD)-aarch64 --output-on-failure -j $(JOBS) --timeout 300 -E "$$skip"
 
-# zorvane evaluating in SoftExtended on this machine too, built with clang as the browser
+# zorvane evaluating in Extended on this machine too, built with clang as the browser
 # build is: every test.
 test-soft: deps
 	@./tools/install-packages clang

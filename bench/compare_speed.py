@@ -124,7 +124,7 @@ def main():
                     sys.exit(f"run_arithmetic{suffix} and zorvane{suffix} wrote different "
                              f"files at {count} patterns")
             if options.soft and not same_files(root / f"zorvane-{count}", root / f"soft-{count}"):
-                sys.exit(f"the SoftExtended zorvane wrote other files at {count} patterns")
+                sys.exit(f"the Extended zorvane wrote other files at {count} patterns")
         start_folder = root / "start"
         start_folder.mkdir()
         timed[("start", 0)] = ([programs["zorvane"], "--headless"], start_folder)
@@ -163,7 +163,7 @@ def main():
         print(f"  goal 2  zorvane48 / zorvane                   {batch48 / batch:.2f}  (<= 1.5)")
         if options.soft:
             soft = median[("soft", count)]
-            print(f"  goal    SoftExtended zorvane / zorvane        {soft / batch:.2f}  (<= 2)")
+            print(f"  goal    Extended zorvane / zorvane        {soft / batch:.2f}  (<= 2)")
         print(f"  goal 3  the display (batch - arithmetic) / arithmetic "
               f"{(batch - arithmetic) / arithmetic:.2f}  (<= 0.25)")
         if options.window:

@@ -1,4 +1,4 @@
-// SoftExtended: each result is formed exactly, or with every bit below its last 64 kept
+// Extended: each result is formed exactly, or with every bit below its last 64 kept
 // as one sticky bit, in a 128-bit integer and rounded once, as the hardware unit does.
 #include "core/extended.h"
 
@@ -8,19 +8,19 @@ namespace {
 
 using soft_extended::Wide;
 
-constexpr int kBias = SoftExtended::kBias;
-constexpr int kMaxExponent = SoftExtended::kMaxExponent;
-constexpr std::uint64_t kIntegerBit = SoftExtended::kIntegerBit;
+constexpr int kBias = Extended::kBias;
+constexpr int kMaxExponent = Extended::kMaxExponent;
+constexpr std::uint64_t kIntegerBit = Extended::kIntegerBit;
 constexpr std::uint64_t kHalf = kIntegerBit;  // half the last place of the low 64 bits
 // The result of an invalid operation (infinity minus infinity, zero times infinity, ...).
-constexpr SoftExtended kIndefinite = SoftExtended::fromBits(0xFFFF, 0xC000000000000000U);
+constexpr Extended kIndefinite = Extended::fromBits(0xFFFF, 0xC000000000000000U);
 
 std::uint16_t signBit(bool negative) { return negative ? 0x8000U : 0U; }
 
-SoftExtended zero(bool negative) { return SoftExtended::fromBits(signBit(negative), 0); }
+Extended zero(bool negative) { return Extended::fromBits(signBit(negative), 0); }
 
-SoftExtended infinity(bool negative) {
-  return SoftExtended::fromBits(signBit(negative) | kMaxExponent, kIntegerBit);
+Extended infinity(bool negative) {
+  return Extended::fromBits(signBit(negative) | kMaxExponent, kIntegerBit);
 }
 
 int countLeadingZeros(Wide value) {
@@ -36,16 +36,16 @@ struct Parts {
   int exponent;
 };
 
-int exponentField(SoftExtended value) { return value.signExponent() & kMaxExponent; }
-bool isZero(SoftExtended value) { return exponentField(value) == 0 && value.significand() == 0; }
-bool isInfinity(SoftExtended value) {
+int exponentField(Extended value) { return value.signExponent() & kMaxExponent; }
+bool isZero(Extended value) { return exponentField(value) == 0 && value.significand() == 0; }
+bool isInfinity(Extended value) {
   return exponentField(value) == kMaxExponent && value.significand() == kIntegerBit;
 }
-bool isSpecial(SoftExtended value) {
+bool isSpecial(Extended value) {
   return exponentField(value) == kMaxExponent || value.significand() == 0;
 }
 
-Parts unpack(SoftExtended value) {
+Parts unpack(Extended value) {
   const int field = exponentField(value);
   if (field != 0) {
     return {value.isNegative(), value.significand(), field - kBias};
@@ -56,7 +56,7 @@ Parts unpack(SoftExtended value) {
 
 // The nearest value to magnitude * 2^(exponent - 127), the magnitude's top bit set; a
 // low bit of the magnitude may stand for anything nonzero below it.
-SoftExtended roundWide(bool negative, Wide magnitude, int exponent) {
+Extended roundWide(bool negative, Wide magnitude, int exponent) {
   int field = exponent + kBias;
   if (field >= kMaxExponent) {
     return infinity(negative);
@@ -73,7 +73,7 @@ SoftExtended roundWide(bool negative, Wide magnitude, int exponent) {
         }
       }
     }
-    return SoftExtended::fromBits(signBit(negative) | static_cast<std::uint16_t>(field), kept);
+    return Extended::fromBits(signBit(negative) | static_cast<std::uint16_t>(field), kept);
   }
   // Gradual underflow: the significand moves right until the exponent is the smallest.
   const int shift = 64 + 1 - field;
@@ -88,16 +88,16 @@ SoftExtended roundWide(bool negative, Wide magnitude, int exponent) {
     ++rounded;
   }
   // Rounding up to 2^63 reaches the smallest normal value, exponent field 1.
-  return SoftExtended::fromBits(signBit(negative) | static_cast<std::uint16_t>(rounded >> 63),
+  return Extended::fromBits(signBit(negative) | static_cast<std::uint16_t>(rounded >> 63),
                                 rounded);
 }
 
-SoftExtended quietNaN(SoftExtended value) {
-  return SoftExtended::fromBits(value.signExponent(), value.significand() | (kIntegerBit >> 1));
+Extended quietNaN(Extended value) {
+  return Extended::fromBits(value.signExponent(), value.significand() | (kIntegerBit >> 1));
 }
 
 // The NaN an operation with a NaN operand gives: of two, the larger significand.
-SoftExtended propagateNaN(SoftExtended a, SoftExtended b) {
+Extended propagateNaN(Extended a, Extended b) {
   if (!a.isNaN()) {
     return quietNaN(b);
   }
@@ -113,7 +113,7 @@ SoftExtended propagateNaN(SoftExtended a, SoftExtended b) {
   return quietNaN(a.isNegative() ? b : a);
 }
 
-SoftExtended add(SoftExtended a, SoftExtended b) {
+Extended add(Extended a, Extended b) {
   if (isSpecial(a) || isSpecial(b)) {
     if (a.isNaN() || b.isNaN()) {
       return propagateNaN(a, b);
@@ -159,13 +159,13 @@ SoftExtended add(SoftExtended a, SoftExtended b) {
 
 }  // namespace
 
-SoftExtended::SoftExtended(int value) {
+Extended::Extended(int value) {
   const auto wide = static_cast<std::int64_t>(value);
   const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
   *this = nearest(value < 0, magnitude, 0);
 }
 
-SoftExtended::SoftExtended(double value) {
+Extended::Extended(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const bool negative = (bits >> 63) != 0;
   const int field = static_cast<int>((bits >> 52) & 0x7FFU);
@@ -183,21 +183,21 @@ SoftExtended::SoftExtended(double value) {
   }
 }
 
-SoftExtended::SoftExtended(SixByteReal value)
-    : SoftExtended(nearest(value.isNegative(), value.significand(), value.binaryExponent())) {}
+Extended::Extended(SixByteReal value)
+    : Extended(nearest(value.isNegative(), value.significand(), value.binaryExponent())) {}
 
-SoftExtended SoftExtended::fromUnusualFloat(std::uint32_t bits) {
+Extended Extended::fromUnusualFloat(std::uint32_t bits) {
   const bool negative = (bits >> 31) != 0;
   const std::uint32_t fraction = bits & 0x7FFFFFU;
   if (((bits >> 23) & 0xFFU) == 0) {
     return nearest(negative, fraction, -149);
   }
-  const SoftExtended special =
+  const Extended special =
       fromBits(signBit(negative) | kMaxExponent, kIntegerBit | std::uint64_t{fraction} << 40);
   return special.isNaN() ? quietNaN(special) : special;
 }
 
-SoftExtended SoftExtended::nearest(bool negative, std::uint64_t significand, int exponent) {
+Extended Extended::nearest(bool negative, std::uint64_t significand, int exponent) {
   if (significand == 0) {
     return zero(negative);
   }
@@ -205,7 +205,7 @@ SoftExtended SoftExtended::nearest(bool negative, std::uint64_t significand, int
   return roundWide(negative, Wide{significand << shift} << 64, exponent + 63 - shift);
 }
 
-float SoftExtended::toFloatAnyValue() const {
+float Extended::toFloatAnyValue() const {
   const std::uint32_t sign = isNegative() ? 0x80000000U : 0U;
   if (exponentField(*this) == kMaxExponent) {
     // An infinity stays one; a NaN keeps its sign and the top of its payload.
@@ -241,7 +241,7 @@ float SoftExtended::toFloatAnyValue() const {
   return std::bit_cast<float>(sign | static_cast<std::uint32_t>(field));
 }
 
-SoftExtended::operator SixByteReal() const {
+Extended::operator SixByteReal() const {
   if (exponentField(*this) == kMaxExponent) {
     // Far beyond every SixByteReal: reported as out of range.
     return SixByteReal::nearest(isNegative(), 1, 1 << 20);
@@ -253,14 +253,14 @@ SoftExtended::operator SixByteReal() const {
   return SixByteReal::nearest(parts.negative, parts.significand, parts.exponent - 63);
 }
 
-SoftExtended soft_extended::addAnyValues(SoftExtended a, SoftExtended b) { return add(a, b); }
+Extended soft_extended::addAnyValues(Extended a, Extended b) { return add(a, b); }
 
-SoftExtended operator-(SoftExtended a, SoftExtended b) {
+Extended operator-(Extended a, Extended b) {
   // A NaN operand comes through as it is, not negated.
   return a.isNaN() || b.isNaN() ? propagateNaN(a, b) : add(a, -b);
 }
 
-SoftExtended soft_extended::multiplyAnyValues(SoftExtended a, SoftExtended b) {
+Extended soft_extended::multiplyAnyValues(Extended a, Extended b) {
   const bool negative = a.isNegative() != b.isNegative();
   if (isSpecial(a) || isSpecial(b)) {
     if (a.isNaN() || b.isNaN()) {
@@ -281,7 +281,7 @@ SoftExtended soft_extended::multiplyAnyValues(SoftExtended a, SoftExtended b) {
   return roundWide(negative, product << 1, exponent);
 }
 
-SoftExtended operator/(SoftExtended a, SoftExtended b) {
+Extended operator/(Extended a, Extended b) {
   const bool negative = a.isNegative() != b.isNegative();
   if (isSpecial(a) || isSpecial(b)) {
     if (a.isNaN() || b.isNaN()) {
@@ -320,7 +320,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   return roundWide(negative, quotient << 64 | low, x.exponent - y.exponent - 1);
 }
 
-bool operator==(SoftExtended a, SoftExtended b) {
+bool operator==(Extended a, Extended b) {
   if (a.isNaN() || b.isNaN()) {
     return false;
   }
@@ -330,7 +330,7 @@ bool operator==(SoftExtended a, SoftExtended b) {
   return a.signExponent() == b.signExponent() && a.significand() == b.significand();
 }
 
-bool operator<(SoftExtended a, SoftExtended b) {
+bool operator<(Extended a, Extended b) {
   if (a.isNaN() || b.isNaN() || (isZero(a) && isZero(b))) {
     return false;
   }
@@ -345,14 +345,14 @@ bool operator<(SoftExtended a, SoftExtended b) {
   return !equal && smallerMagnitude != a.isNegative();
 }
 
-std::int16_t truncToInt16(SoftExtended value) {
+std::int16_t truncToInt16(Extended value) {
   if (value.isNaN()) {
     return 0;
   }
-  if (value >= SoftExtended(32767)) {
+  if (value >= Extended(32767)) {
     return 32767;
   }
-  if (value <= SoftExtended(-32768)) {
+  if (value <= Extended(-32768)) {
     return -32768;
   }
   if (isZero(value)) {

@@ -1,8 +1,8 @@
-// Extended: the type every expression of zorvane is evaluated in, a real with a 64-bit
-// significand (explicit integer bit) and a 15-bit exponent, rounded to nearest, ties to
-// even, after every operation. Where the machine's long double is that format (the x86
-// floating-point unit) the hardware computes it; everywhere else, or with
-// ZORVANE_SOFT_EXTENDED, SoftExtended does, with integer arithmetic only, bit for bit.
+// Extended: our own real with a 64-bit significand (explicit integer bit) and a 15-bit
+// exponent, rounded to nearest, ties to even, after every operation, in integer
+// arithmetic only. `Evaluation` is the type every expression of zorvane is evaluated in:
+// the machine's long double where it is that format (the x86 floating-point unit),
+// Extended everywhere else or with ZORVANE_SOFT_EXTENDED, bit for bit the same.
 #pragma once
 
 #include <bit>
@@ -11,7 +11,7 @@
 
 #include "core/six_byte_real.h"
 
-class SoftExtended {
+class Extended {
  public:
   // The bit fields of the format: sign at bit 15 of signExponent, the exponent biased by
   // kBias below it; exponent 0 holds zero and the subnormals, kMaxExponent infinity and NaN.
@@ -19,12 +19,12 @@ class SoftExtended {
   static constexpr int kMaxExponent = 0x7FFF;
   static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 
-  constexpr SoftExtended() = default;
+  constexpr Extended() = default;
   // Exact.
-  SoftExtended(int value);     // NOLINT(google-explicit-constructor)
-  SoftExtended(double value);  // NOLINT(google-explicit-constructor)
-  explicit SoftExtended(SixByteReal value);
-  static SoftExtended fromFloat(float value) {
+  Extended(int value);     // NOLINT(google-explicit-constructor)
+  Extended(double value);  // NOLINT(google-explicit-constructor)
+  explicit Extended(SixByteReal value);
+  static Extended fromFloat(float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t field = (bits >> 23) & 0xFFU;
     if (field - 1 < 0xFEU) {  // normal
@@ -36,14 +36,14 @@ class SoftExtended {
     }
     return fromUnusualFloat(bits);
   }
-  static constexpr SoftExtended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
-    SoftExtended result;
+  static constexpr Extended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
+    Extended result;
     result.signExponent_ = signExponent;
     result.significand_ = significand;
     return result;
   }
   // (negative ? -1 : 1) * significand * 2^exponent, to the nearest value.
-  static SoftExtended nearest(bool negative, std::uint64_t significand, int exponent);
+  static Extended nearest(bool negative, std::uint64_t significand, int exponent);
 
   std::uint16_t signExponent() const { return signExponent_; }
   std::uint64_t significand() const { return significand_; }
@@ -72,10 +72,10 @@ class SoftExtended {
   // To the nearest SixByteReal (halfway away from zero, beyond its range as it reports).
   operator SixByteReal() const;  // NOLINT(google-explicit-constructor)
 
-  SoftExtended operator-() const { return fromBits(signExponent_ ^ 0x8000U, significand_); }
+  Extended operator-() const { return fromBits(signExponent_ ^ 0x8000U, significand_); }
 
  private:
-  static SoftExtended fromUnusualFloat(std::uint32_t bits);
+  static Extended fromUnusualFloat(std::uint32_t bits);
   float toFloatAnyValue() const;
 
   std::uint64_t significand_ = 0;
@@ -84,60 +84,60 @@ class SoftExtended {
 
 namespace soft_extended {
 // Every case, zeros, subnormals, infinities and NaNs included.
-SoftExtended addAnyValues(SoftExtended a, SoftExtended b);
-SoftExtended multiplyAnyValues(SoftExtended a, SoftExtended b);
+Extended addAnyValues(Extended a, Extended b);
+Extended multiplyAnyValues(Extended a, Extended b);
 inline bool isNormal(int exponentField) {
-  return exponentField != 0 && exponentField != SoftExtended::kMaxExponent;
+  return exponentField != 0 && exponentField != Extended::kMaxExponent;
 }
 __extension__ typedef unsigned __int128 Wide;
 // A magnitude with its top bit set rounded to its top 64 bits, to nearest even, with the
 // exponent field of that top bit: false when the result leaves the normal range.
-inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, SoftExtended& out) {
+inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended& out) {
   auto kept = static_cast<std::uint64_t>(magnitude >> 64);
   const auto rest = static_cast<std::uint64_t>(magnitude);
-  if (rest > SoftExtended::kIntegerBit || (rest == SoftExtended::kIntegerBit && (kept & 1U) != 0)) {
+  if (rest > Extended::kIntegerBit || (rest == Extended::kIntegerBit && (kept & 1U) != 0)) {
     if (++kept == 0) {
-      kept = SoftExtended::kIntegerBit;
+      kept = Extended::kIntegerBit;
       ++field;
     }
   }
-  if (field < 1 || field >= SoftExtended::kMaxExponent) {
+  if (field < 1 || field >= Extended::kMaxExponent) {
     return false;
   }
-  out = SoftExtended::fromBits(static_cast<std::uint16_t>(sign | field), kept);
+  out = Extended::fromBits(static_cast<std::uint16_t>(sign | field), kept);
   return true;
 }
 }  // namespace soft_extended
 
-// Outside the class so that a Single, which widens to SoftExtended, finds them. Addition
+// Outside the class so that a Single, which widens to Extended, finds them. Addition
 // and multiplication are inline for two normal operands and a normal result, the case of
 // nearly every term the networks compute.
-[[gnu::always_inline]] inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline Extended operator*(Extended a, Extended b) {
   using soft_extended::Wide;
-  const int fieldA = a.signExponent() & SoftExtended::kMaxExponent;
-  const int fieldB = b.signExponent() & SoftExtended::kMaxExponent;
+  const int fieldA = a.signExponent() & Extended::kMaxExponent;
+  const int fieldB = b.signExponent() & Extended::kMaxExponent;
   const auto sign = static_cast<std::uint16_t>((a.signExponent() ^ b.signExponent()) & 0x8000U);
   if (!soft_extended::isNormal(fieldA) || !soft_extended::isNormal(fieldB)) {
     // A zero times a normal value (a pattern's empty cell) stays inline too.
     const bool zeroTimesNormal =
         (fieldA == 0 && a.significand() == 0 && soft_extended::isNormal(fieldB)) ||
         (fieldB == 0 && b.significand() == 0 && soft_extended::isNormal(fieldA));
-    return zeroTimesNormal ? SoftExtended::fromBits(sign, 0)
+    return zeroTimesNormal ? Extended::fromBits(sign, 0)
                            : soft_extended::multiplyAnyValues(a, b);
   }
   const Wide product = Wide{a.significand()} * b.significand();
   const auto top = static_cast<int>(product >> 127);
-  SoftExtended result;
+  Extended result;
   return soft_extended::roundNormal(sign, product << (1 - top),
-                                    fieldA + fieldB - SoftExtended::kBias + top, result)
+                                    fieldA + fieldB - Extended::kBias + top, result)
              ? result
              : soft_extended::multiplyAnyValues(a, b);
 }
 
-[[gnu::always_inline]] inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline Extended operator+(Extended a, Extended b) {
   using soft_extended::Wide;
-  int fieldA = a.signExponent() & SoftExtended::kMaxExponent;
-  int fieldB = b.signExponent() & SoftExtended::kMaxExponent;
+  int fieldA = a.signExponent() & Extended::kMaxExponent;
+  int fieldB = b.signExponent() & Extended::kMaxExponent;
   if (!soft_extended::isNormal(fieldA) || !soft_extended::isNormal(fieldB)) {
     // A normal value plus a zero is that value.
     if (soft_extended::isNormal(fieldA) && fieldB == 0 && b.significand() == 0) {
@@ -149,11 +149,11 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, SoftExten
     return soft_extended::addAnyValues(a, b);
   }
   if (fieldA < fieldB || (fieldA == fieldB && a.significand() < b.significand())) {
-    const SoftExtended larger = b;
+    const Extended larger = b;
     b = a;
     a = larger;
     fieldB = fieldA;
-    fieldA = a.signExponent() & SoftExtended::kMaxExponent;
+    fieldA = a.signExponent() & Extended::kMaxExponent;
   }
   // As in addAnyValues: the larger one at bits 126..63, the smaller one aligned below it
   // with the bits it loses kept as one sticky bit.
@@ -173,25 +173,25 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, SoftExten
   const auto high = static_cast<std::uint64_t>(sum >> 64);
   const int shift = high != 0 ? std::countl_zero(high)
                               : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
-  SoftExtended result;
+  Extended result;
   return soft_extended::roundNormal(negative ? 0x8000U : 0U, sum << shift, fieldA + 1 - shift,
                                     result)
              ? result
              : soft_extended::addAnyValues(a, b);
 }
-SoftExtended operator-(SoftExtended a, SoftExtended b);
-SoftExtended operator/(SoftExtended a, SoftExtended b);
+Extended operator-(Extended a, Extended b);
+Extended operator/(Extended a, Extended b);
 
 // Comparisons as the hardware makes them: a NaN is unordered (only != holds), -0 == +0.
-bool operator==(SoftExtended a, SoftExtended b);
-bool operator<(SoftExtended a, SoftExtended b);
-inline bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
-inline bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
-inline bool operator<=(SoftExtended a, SoftExtended b) { return a < b || a == b; }
-inline bool operator>=(SoftExtended a, SoftExtended b) { return b < a || a == b; }
+bool operator==(Extended a, Extended b);
+bool operator<(Extended a, Extended b);
+inline bool operator!=(Extended a, Extended b) { return !(a == b); }
+inline bool operator>(Extended a, Extended b) { return b < a; }
+inline bool operator<=(Extended a, Extended b) { return a < b || a == b; }
+inline bool operator>=(Extended a, Extended b) { return b < a || a == b; }
 
 // Cut toward zero to a 16-bit integer, saturating at the 16-bit range; NaN gives 0.
-std::int16_t truncToInt16(SoftExtended value);
+std::int16_t truncToInt16(Extended value);
 
 // Whether long double is the format in hardware, and whether zorvane evaluates in it.
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
@@ -209,7 +209,7 @@ std::int16_t truncToInt16(SoftExtended value);
 #include <cstring>
 
 // The same bits in the hardware's register format.
-inline long double toHardware(SoftExtended value) {
+inline long double toHardware(Extended value) {
   long double result = 0;
   const std::uint64_t significand = value.significand();
   const std::uint16_t signExponent = value.signExponent();
@@ -218,24 +218,24 @@ inline long double toHardware(SoftExtended value) {
               sizeof signExponent);
   return result;
 }
-inline SoftExtended fromHardware(long double value) {
+inline Extended fromHardware(long double value) {
   std::uint64_t significand = 0;
   std::uint16_t signExponent = 0;
   std::memcpy(&significand, &value, sizeof significand);
   std::memcpy(&signExponent, reinterpret_cast<const char*>(&value) + sizeof significand,
               sizeof signExponent);
-  return SoftExtended::fromBits(signExponent, significand);
+  return Extended::fromBits(signExponent, significand);
 }
 #endif
 
 #if ZORVANE_HARDWARE_EXTENDED
-using Extended = long double;
-inline Extended asExtended(SoftExtended value) { return toHardware(value); }
-inline Extended widen(float value) { return value; }
-inline float toFloat(Extended value) { return static_cast<float>(value); }
+using Evaluation = long double;
+inline Evaluation asExtended(Extended value) { return toHardware(value); }
+inline Evaluation widen(float value) { return value; }
+inline float toFloat(Evaluation value) { return static_cast<float>(value); }
 #else
-using Extended = SoftExtended;
-inline Extended asExtended(SoftExtended value) { return value; }
-inline Extended widen(float value) { return SoftExtended::fromFloat(value); }
-inline float toFloat(Extended value) { return value.toFloat(); }
+using Evaluation = Extended;
+inline Evaluation asExtended(Extended value) { return value; }
+inline Evaluation widen(float value) { return Extended::fromFloat(value); }
+inline float toFloat(Evaluation value) { return value.toFloat(); }
 #endif

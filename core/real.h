@@ -1,5 +1,5 @@
 // `Real`, the real type of the network state: the one place where the two programs differ.
-// zorvane: Single (stored in single precision, evaluated in Extended);
+// zorvane: Single (stored in single precision, evaluated in the 64-bit-significand Evaluation);
 // zorvane48: SixByteReal (every operation rounded to 48 bits).
 #pragma once
 

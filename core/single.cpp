@@ -28,8 +28,8 @@ bool Single::fromDecimalText(std::string_view text, Single& out) {
   }
   const std::uint64_t significand =
       nearest.kind == NearestBinary::Kind::finite ? nearest.significand : 0;
-  const Extended value =
-      asExtended(SoftExtended::nearest(nearest.negative, significand, nearest.exponent));
+  const Evaluation value =
+      asExtended(Extended::nearest(nearest.negative, significand, nearest.exponent));
   if (!std::isfinite(toFloat(value))) {
     return false;
   }
@@ -59,7 +59,7 @@ void Single::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
 #if ZORVANE_HARDWARE_EXTENDED
 // On the bits: the hardware cuts toward zero only after switching its rounding mode, a
 // stall on every meter update.
-std::int16_t truncToInt16(Extended value) { return truncToInt16(fromHardware(value)); }
+std::int16_t truncToInt16(Evaluation value) { return truncToInt16(fromHardware(value)); }
 #endif
 
 #endif  // !ZORVANE_REAL48

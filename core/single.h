@@ -21,7 +21,7 @@ class Single {
   constexpr Single() = default;
   // Storing rounds to single precision, to nearest even. A value beyond the single range
   // calls the range handler (see setRangeHandler), as a stored overflow would.
-  Single(Extended value) {  // NOLINT(google-explicit-constructor): storing rounds
+  Single(Evaluation value) {  // NOLINT(google-explicit-constructor): storing rounds
     // Inline: the networks store a Single for every term they compute. Rounding gives
     // an infinity exactly from the midpoint between the largest single and 2^128 on.
     value_ = toFloat(value);
@@ -29,12 +29,12 @@ class Single {
       value_ = beyondRange(value_);
     }
   }
-  Single(double value) : Single(static_cast<Extended>(value)) {}  // NOLINT
-  Single(int value) : Single(static_cast<Extended>(value)) {}     // NOLINT
-  Single(SixByteReal value) : Single(static_cast<Extended>(value)) {}  // NOLINT
+  Single(double value) : Single(static_cast<Evaluation>(value)) {}  // NOLINT
+  Single(int value) : Single(static_cast<Evaluation>(value)) {}     // NOLINT
+  Single(SixByteReal value) : Single(static_cast<Evaluation>(value)) {}  // NOLINT
 
-  // Reading widens exactly, so `a * b + c` of Singles is evaluated in Extended.
-  operator Extended() const { return widen(value_); }  // NOLINT(google-explicit-constructor)
+  // Reading widens exactly, so `a * b + c` of Singles is evaluated in the Evaluation type.
+  operator Evaluation() const { return widen(value_); }  // NOLINT(google-explicit-constructor)
 #if !ZORVANE_HARDWARE_EXTENDED
   // Exact, as a float widens exactly: for the tests and diagnostics that print a value.
   explicit operator long double() const { return value_; }
@@ -46,7 +46,7 @@ class Single {
     return s;
   }
 
-  // Decimal text (already checked by isDecimalRealText) to the nearest Extended, then
+  // Decimal text (already checked by isDecimalRealText) to the nearest Evaluation, then
   // stored. Returns false when the value lies beyond the single range.
   static bool fromDecimalText(std::string_view text, Single& out);
 
@@ -66,24 +66,24 @@ class Single {
   float value_ = 0.0F;
 };
 
-// A SixByteReal meeting a Single is widened too: both are exact in Extended. Templates
-// on the exact operand types, so that `Extended op Single` stays Extended's own operation
-// instead of becoming ambiguous with these through SixByteReal(Extended).
+// A SixByteReal meeting a Single is widened too: both are exact in the Evaluation type. Templates
+// on the exact operand types, so that `Evaluation op Single` stays Evaluation's own operation
+// instead of becoming ambiguous with these through SixByteReal(Evaluation).
 template <class A, class B>
 concept SingleMeetsSixByteReal = (std::same_as<A, SixByteReal> && std::same_as<B, Single>) ||
                                  (std::same_as<A, Single> && std::same_as<B, SixByteReal>);
 template <class A, class B>
   requires SingleMeetsSixByteReal<A, B>
-inline Extended operator+(A a, B b) { return Extended(a) + Extended(b); }
+inline Evaluation operator+(A a, B b) { return Evaluation(a) + Evaluation(b); }
 template <class A, class B>
   requires SingleMeetsSixByteReal<A, B>
-inline Extended operator-(A a, B b) { return Extended(a) - Extended(b); }
+inline Evaluation operator-(A a, B b) { return Evaluation(a) - Evaluation(b); }
 template <class A, class B>
   requires SingleMeetsSixByteReal<A, B>
-inline Extended operator*(A a, B b) { return Extended(a) * Extended(b); }
+inline Evaluation operator*(A a, B b) { return Evaluation(a) * Evaluation(b); }
 template <class A, class B>
   requires SingleMeetsSixByteReal<A, B>
-inline Extended operator/(A a, B b) { return Extended(a) / Extended(b); }
+inline Evaluation operator/(A a, B b) { return Evaluation(a) / Evaluation(b); }
 
 // Cut toward zero to a 16-bit integer, saturating at the 16-bit range.
-std::int16_t truncToInt16(Extended value);
+std::int16_t truncToInt16(Evaluation value);

@@ -1,4 +1,4 @@
-// SoftExtended: the edges of the format on every machine, and where the hardware has the
+// Extended: the edges of the format on every machine, and where the hardware has the
 // format, every operation against it on generated operands (ZORVANE_EXTENDED_OPERANDS
 // of them per operation, by default a count that takes a few seconds).
 #include "core/extended.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string hex(SoftExtended value) {
+std::string hex(Extended value) {
   char text[32];
   std::snprintf(text, sizeof text, "%04X:%016" PRIX64, value.signExponent(), value.significand());
   return text;
@@ -30,31 +30,31 @@ std::string hex(float value) {
   return text;
 }
 
-SoftExtended bits(std::uint16_t signExponent, std::uint64_t significand) {
-  return SoftExtended::fromBits(signExponent, significand);
+Extended bits(std::uint16_t signExponent, std::uint64_t significand) {
+  return Extended::fromBits(signExponent, significand);
 }
 
 constexpr std::uint64_t kOne = std::uint64_t{1} << 63;
 constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
-const SoftExtended kOneValue = bits(0x3FFF, kOne);
-const SoftExtended kLargest = bits(0x7FFE, kAllOnes);
-const SoftExtended kSmallestNormal = bits(0x0001, kOne);
-const SoftExtended kSmallestSubnormal = bits(0x0000, 1);
-const SoftExtended kInfinity = bits(0x7FFF, kOne);
-const SoftExtended kIndefinite = bits(0xFFFF, 0xC000000000000000U);
+const Extended kOneValue = bits(0x3FFF, kOne);
+const Extended kLargest = bits(0x7FFE, kAllOnes);
+const Extended kSmallestNormal = bits(0x0001, kOne);
+const Extended kSmallestSubnormal = bits(0x0000, 1);
+const Extended kInfinity = bits(0x7FFF, kOne);
+const Extended kIndefinite = bits(0xFFFF, 0xC000000000000000U);
 
 // The rounding edges, written out in the format's fields so that they hold on machines
 // without the hardware format as well.
-TEST(SoftExtendedEdges, OperationsRoundAtTheEdgesOfTheFormat) {
-  using Operation = std::function<SoftExtended(SoftExtended, SoftExtended)>;
-  const Operation add = [](SoftExtended a, SoftExtended b) { return a + b; };
-  const Operation subtract = [](SoftExtended a, SoftExtended b) { return a - b; };
-  const Operation multiply = [](SoftExtended a, SoftExtended b) { return a * b; };
-  const Operation divide = [](SoftExtended a, SoftExtended b) { return a / b; };
+TEST(ExtendedEdges, OperationsRoundAtTheEdgesOfTheFormat) {
+  using Operation = std::function<Extended(Extended, Extended)>;
+  const Operation add = [](Extended a, Extended b) { return a + b; };
+  const Operation subtract = [](Extended a, Extended b) { return a - b; };
+  const Operation multiply = [](Extended a, Extended b) { return a * b; };
+  const Operation divide = [](Extended a, Extended b) { return a / b; };
   const struct {
     const char* name;
     Operation operation;
-    SoftExtended a, b, expected;
+    Extended a, b, expected;
   } cases[] = {
       {"1 + 2^-64 is a tie: to even", add, kOneValue, bits(0x3FBF, kOne), kOneValue},
       {"1 + 3 * 2^-64 is a tie: up", add, kOneValue, bits(0x3FC0, 0xC000000000000000U),
@@ -93,10 +93,10 @@ TEST(SoftExtendedEdges, OperationsRoundAtTheEdgesOfTheFormat) {
   }
 }
 
-TEST(SoftExtendedEdges, StoringInSinglePrecisionRoundsOnceWithTheSinglesRange) {
+TEST(ExtendedEdges, StoringInSinglePrecisionRoundsOnceWithTheSinglesRange) {
   const struct {
     const char* name;
-    SoftExtended value;
+    Extended value;
     std::uint32_t expected;
   } cases[] = {
       {"1 + 2^-24 is a tie: to even", bits(0x3FFF, kOne | kOne >> 24), 0x3F800000},
@@ -118,15 +118,15 @@ TEST(SoftExtendedEdges, StoringInSinglePrecisionRoundsOnceWithTheSinglesRange) {
   EXPECT_TRUE(std::isnan(kIndefinite.toFloat()));
 }
 
-TEST(SoftExtendedEdges, ComparisonsOrderSignedValuesAndLeaveNaNUnordered) {
-  const SoftExtended ordered[] = {-kInfinity,        -kLargest,         -kOneValue,
+TEST(ExtendedEdges, ComparisonsOrderSignedValuesAndLeaveNaNUnordered) {
+  const Extended ordered[] = {-kInfinity,        -kLargest,         -kOneValue,
                                   -kSmallestNormal,  -kSmallestSubnormal, bits(0, 0),
                                   kSmallestSubnormal, kSmallestNormal,  bits(0x3FFF, kOne | 1),
                                   kLargest,          kInfinity};
   for (std::size_t i = 0; i < std::size(ordered); ++i) {
     for (std::size_t j = 0; j < std::size(ordered); ++j) {
-      const SoftExtended a = ordered[i];
-      const SoftExtended b = ordered[j];
+      const Extended a = ordered[i];
+      const Extended b = ordered[j];
       EXPECT_EQ(a < b, i < j) << hex(a) << " < " << hex(b);
       EXPECT_EQ(a <= b, i <= j) << hex(a) << " <= " << hex(b);
       EXPECT_EQ(a == b, i == j) << hex(a) << " == " << hex(b);
@@ -139,12 +139,12 @@ TEST(SoftExtendedEdges, ComparisonsOrderSignedValuesAndLeaveNaNUnordered) {
   EXPECT_FALSE(bits(0x8000, 0) < bits(0, 0));
 }
 
-TEST(SoftExtendedEdges, ConversionsAreExact) {
-  EXPECT_EQ(hex(SoftExtended(-32768)), hex(bits(0xC00E, kOne)));
-  EXPECT_EQ(hex(SoftExtended(0x1p-1074)), hex(bits(0x3BCD, kOne)));  // smallest double
-  EXPECT_EQ(hex(SoftExtended::fromFloat(-0x1p-149F)), hex(bits(0xBF6A, kOne)));
-  EXPECT_EQ(hex(SoftExtended(SixByteReal(0.75))), hex(bits(0x3FFE, 0xC000000000000000U)));
-  EXPECT_EQ(SixByteReal(SoftExtended(0.1)).bytes(), SixByteReal(0.1).bytes());
+TEST(ExtendedEdges, ConversionsAreExact) {
+  EXPECT_EQ(hex(Extended(-32768)), hex(bits(0xC00E, kOne)));
+  EXPECT_EQ(hex(Extended(0x1p-1074)), hex(bits(0x3BCD, kOne)));  // smallest double
+  EXPECT_EQ(hex(Extended::fromFloat(-0x1p-149F)), hex(bits(0xBF6A, kOne)));
+  EXPECT_EQ(hex(Extended(SixByteReal(0.75))), hex(bits(0x3FFE, 0xC000000000000000U)));
+  EXPECT_EQ(SixByteReal(Extended(0.1)).bytes(), SixByteReal(0.1).bytes());
   EXPECT_EQ(truncToInt16(bits(0xC00D, 0xFFFF000000000000U)), -32767);
   EXPECT_EQ(truncToInt16(bits(0x3FFE, kAllOnes)), 0);
   EXPECT_EQ(truncToInt16(kIndefinite), 0);
@@ -159,7 +159,7 @@ class Operands {
  public:
   explicit Operands(std::uint64_t seed) : random_(seed) {}
 
-  SoftExtended any() {
+  Extended any() {
     switch (below(16)) {
       case 0:
         return special();
@@ -170,7 +170,7 @@ class Operands {
 
   // A second operand near the first: close exponents, a similar significand, so that sums
   // cancel and quotients and products land near ties.
-  SoftExtended near(SoftExtended a) {
+  Extended near(Extended a) {
     // Apart by a few places, or by about one or two significands, where the bits shifted
     // out decide a tie.
     const int distances[] = {static_cast<int>(below(4)), 63 + static_cast<int>(below(4)),
@@ -195,12 +195,12 @@ class Operands {
   }
 
   // A second operand whose exponent brings a product or quotient to an end of the range.
-  SoftExtended atTheEdge(SoftExtended a, bool forQuotient) {
+  Extended atTheEdge(Extended a, bool forQuotient) {
     const int target = below(2) != 0 ? static_cast<int>(below(140)) - 70
                                      : 0x7FFE + static_cast<int>(below(6)) - 3;
     const int fieldA = a.signExponent() & 0x7FFF;
-    const int field = forQuotient ? fieldA - target + SoftExtended::kBias
-                                  : target - fieldA + SoftExtended::kBias;
+    const int field = forQuotient ? fieldA - target + Extended::kBias
+                                  : target - fieldA + Extended::kBias;
     return make(below(2) != 0, std::clamp(field, 0, 0x7FFE), significand());
   }
 
@@ -215,7 +215,7 @@ class Operands {
       case 1:
         return 0x7FFE - static_cast<int>(below(80));
       case 2:
-        return SoftExtended::kBias + static_cast<int>(below(140)) - 70;
+        return Extended::kBias + static_cast<int>(below(140)) - 70;
       default:
         return static_cast<int>(below(0x7FFF));
     }
@@ -241,20 +241,20 @@ class Operands {
     }
   }
 
-  SoftExtended special() {
+  Extended special() {
     // Of two NaNs with one payload the sign decides; other payloads are random.
     const std::uint64_t nanPayload =
         below(2) != 0 ? std::uint64_t{1} << 62 : random_() >> below(63) | std::uint64_t{1} << 62;
-    const SoftExtended choices[] = {
+    const Extended choices[] = {
         bits(0, 0), kInfinity, bits(0x7FFF, std::uint64_t{1} << 63 | nanPayload), kLargest,
         kSmallestNormal, kSmallestSubnormal};
-    const SoftExtended choice = choices[below(std::size(choices))];
+    const Extended choice = choices[below(std::size(choices))];
     return below(2) != 0 ? -choice : choice;
   }
 
   // A value in the format's canonical encoding: the integer bit set exactly for the
   // normal exponents.
-  static SoftExtended make(bool negative, int field, std::uint64_t significand) {
+  static Extended make(bool negative, int field, std::uint64_t significand) {
     significand = field == 0 ? significand & ~kOne : significand | kOne;
     return bits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field), significand);
   }
@@ -283,8 +283,8 @@ void expectAgreement(const char* operation, const std::function<std::string(Oper
 }
 
 // Two operands: half of the time unrelated, else near each other or at the range's ends.
-std::pair<SoftExtended, SoftExtended> pairFor(Operands& operands, bool forQuotient) {
-  const SoftExtended a = operands.any();
+std::pair<Extended, Extended> pairFor(Operands& operands, bool forQuotient) {
+  const Extended a = operands.any();
   switch (operands.below(4)) {
     case 0:
       return {a, operands.near(a)};
@@ -295,14 +295,14 @@ std::pair<SoftExtended, SoftExtended> pairFor(Operands& operands, bool forQuotie
   }
 }
 
-std::string compare(const char* symbol, SoftExtended a, SoftExtended b, SoftExtended soft,
+std::string compare(const char* symbol, Extended a, Extended b, Extended soft,
                     long double hardware) {
   if (hex(soft) == hex(fromHardware(hardware))) return {};
   return hex(a) + " " + symbol + " " + hex(b) + ": " + hex(soft) + ", the hardware " +
          hex(fromHardware(hardware));
 }
 
-TEST(SoftExtendedAgainstHardware, ArithmeticGivesTheSameBits) {
+TEST(ExtendedAgainstHardware, ArithmeticGivesTheSameBits) {
   expectAgreement("add", [](Operands& o) {
     const auto [a, b] = pairFor(o, false);
     return compare("+", a, b, a + b, toHardware(a) + toHardware(b));
@@ -320,12 +320,12 @@ TEST(SoftExtendedAgainstHardware, ArithmeticGivesTheSameBits) {
     return compare("/", a, b, a / b, toHardware(a) / toHardware(b));
   });
   expectAgreement("negate", [](Operands& o) {
-    const SoftExtended a = o.any();
+    const Extended a = o.any();
     return compare("-", {}, a, -a, -toHardware(a));
   });
 }
 
-TEST(SoftExtendedAgainstHardware, ComparisonsAgree) {
+TEST(ExtendedAgainstHardware, ComparisonsAgree) {
   expectAgreement("compare", [](Operands& o) {
     const auto [a, b] = pairFor(o, false);
     const long double x = toHardware(a);
@@ -337,12 +337,12 @@ TEST(SoftExtendedAgainstHardware, ComparisonsAgree) {
   });
 }
 
-TEST(SoftExtendedAgainstHardware, ConversionsAgree) {
+TEST(ExtendedAgainstHardware, ConversionsAgree) {
   expectAgreement("to single", [](Operands& o) {
     // Values around the single range: exponents within 200 of 1.
-    SoftExtended a = o.any();
+    Extended a = o.any();
     if (o.below(2) != 0) {
-      const int field = SoftExtended::kBias + static_cast<int>(o.below(400)) - 200;
+      const int field = Extended::kBias + static_cast<int>(o.below(400)) - 200;
       a = bits(static_cast<std::uint16_t>((a.signExponent() & 0x8000) | field),
                a.significand() | kOne);
     }
@@ -356,9 +356,9 @@ TEST(SoftExtendedAgainstHardware, ConversionsAgree) {
     const auto d = std::bit_cast<double>(word);
     const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(word));
     const auto i = static_cast<int>(word >> 32);
-    std::string mismatch = compare("from double", {}, {}, SoftExtended(d), d);
-    mismatch += compare("from float", {}, {}, SoftExtended::fromFloat(f), f);
-    mismatch += compare("from int", {}, {}, SoftExtended(i), i);
+    std::string mismatch = compare("from double", {}, {}, Extended(d), d);
+    mismatch += compare("from float", {}, {}, Extended::fromFloat(f), f);
+    mismatch += compare("from int", {}, {}, Extended(i), i);
     return mismatch.empty() ? mismatch : mismatch + " for " + std::to_string(word);
   });
   expectAgreement("nearest", [](Operands& o) {
@@ -366,16 +366,16 @@ TEST(SoftExtendedAgainstHardware, ConversionsAgree) {
     const std::uint64_t significand = o.word() >> o.below(64);
     const int exponent = static_cast<int>(o.below(33000)) - 16500;
     const long double magnitude = std::ldexp(static_cast<long double>(significand), exponent);
-    const SoftExtended soft = SoftExtended::nearest(negative, significand, exponent);
+    const Extended soft = Extended::nearest(negative, significand, exponent);
     const std::string mismatch = compare("", {}, {}, soft, negative ? -magnitude : magnitude);
     return mismatch.empty() ? mismatch
                             : mismatch + " for " + std::to_string(significand) + " * 2^" +
                                   std::to_string(exponent);
   });
   expectAgreement("to SixByteReal and to int16", [](Operands& o) {
-    SoftExtended a = o.any();
+    Extended a = o.any();
     if (o.below(2) != 0) {  // within the SixByteReal's range and the int16's
-      const int field = SoftExtended::kBias + static_cast<int>(o.below(300)) - 150;
+      const int field = Extended::kBias + static_cast<int>(o.below(300)) - 150;
       a = bits(static_cast<std::uint16_t>((a.signExponent() & 0x8000) | field),
                a.significand() | kOne);
     }

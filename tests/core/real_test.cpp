@@ -179,16 +179,16 @@ TEST_F(SingleTest, ExpressionsRoundOnlyWhenStored) {
 
 TEST_F(SingleTest, StoringRoundsToNearestEven) {
   // 1 + 2^-24 is halfway: to even gives 1; 1 + 3 * 2^-24 is halfway too and goes up.
-  const Extended one = 1;
+  const Evaluation one = 1;
   EXPECT_EQ(Single(one + 0x1p-24).value(), 1.0F);
   EXPECT_EQ(Single(one + 3 * 0x1p-24).value(), 1.0F + 0x1p-22F);
   EXPECT_EQ(Single(one + 0x1p-24 + 0x1p-60).value(), 1.0F + 0x1p-23F);
 }
 
 TEST_F(SingleTest, StoringBeyondTheRangeReportsAndSaturates) {
-  const Extended midpoint = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
+  const Evaluation midpoint = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
   const struct {
-    Extended value;
+    Evaluation value;
     float stored;
   } cases[] = {
       {midpoint, FLT_MAX},
@@ -196,14 +196,14 @@ TEST_F(SingleTest, StoringBeyondTheRangeReportsAndSaturates) {
       {1e39, FLT_MAX},
       {-INFINITY, -FLT_MAX},
       {static_cast<double>(NAN), FLT_MAX},
-      {-Extended(INFINITY) + Extended(INFINITY), -FLT_MAX},  // invalid: a negative NaN
+      {-Evaluation(INFINITY) + Evaluation(INFINITY), -FLT_MAX},  // invalid: a negative NaN
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Single(c.value).value(), c.stored) << toFloat(c.value);
   }
   EXPECT_EQ(RangeErrors::seen, std::vector<int>(std::size(cases), 205));
   RangeErrors::seen.clear();
-  const Extended justBelow = midpoint - 0x1p64;  // the last place of the extended value
+  const Evaluation justBelow = midpoint - 0x1p64;  // the last place of the extended value
   EXPECT_EQ(Single(justBelow).value(), FLT_MAX);
   EXPECT_EQ(Single(-justBelow).value(), -FLT_MAX);
   const Single big = 1e30;
@@ -261,7 +261,7 @@ TEST(SingleTrunc, CutsTowardZeroAndSaturates) {
       {NAN, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(truncToInt16(Extended(c.value)), c.expected) << c.value;
+    EXPECT_EQ(truncToInt16(Evaluation(c.value)), c.expected) << c.value;
   }
 }
 
