@@ -29,7 +29,7 @@ WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if 
 # checks the man pages.
 PACKAGE_PACKAGES := dpkg-dev lintian man-db
 # The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
-AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64
+AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64 libgif-dev:arm64
 
 .PHONY: all deps deps-window deps-fuzz deps-package deps-aarch64 deps-web build run test \
         test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \

@@ -125,11 +125,24 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
     return zeroTimesNormal ? Extended::fromBits(sign, 0)
                            : soft_extended::multiplyAnyValues(a, b);
   }
+  const int field = fieldA + fieldB - Extended::kBias;
+  // Two significands of at most 32 bits (a widened single, a product of two) multiply
+  // exactly in one 64-bit word: no rounding, and no 128-bit product where the machine
+  // has none (WebAssembly).
+  constexpr std::uint64_t kLowHalf = 0xFFFFFFFFU;
+  if (((a.significand() | b.significand()) & kLowHalf) == 0) {
+    const std::uint64_t exact = (a.significand() >> 32) * (b.significand() >> 32);
+    const auto top = static_cast<int>(exact >> 63);
+    if (field + top >= 1 && field + top < Extended::kMaxExponent) {
+      return Extended::fromBits(static_cast<std::uint16_t>(sign | (field + top)),
+                                exact << (1 - top));
+    }
+  }
   const Wide product = Wide{a.significand()} * b.significand();
   const auto top = static_cast<int>(product >> 127);
   Extended result;
   return soft_extended::roundNormal(sign, product << (1 - top),
-                                    fieldA + fieldB - Extended::kBias + top, result)
+                                    field + top, result)
              ? result
              : soft_extended::multiplyAnyValues(a, b);
 }
@@ -155,17 +168,34 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
     fieldB = fieldA;
     fieldA = a.signExponent() & Extended::kMaxExponent;
   }
+  const bool negative = a.isNegative();
+  const int distance = fieldA - fieldB;
+  // Where the smaller one loses no bit in its alignment and the larger has room for the
+  // carry, the sum is exact in one 64-bit word: no rounding, no 128-bit arithmetic.
+  if (distance < 63 && (a.significand() & 1U) == 0 &&
+      (b.significand() & ((std::uint64_t{2} << distance) - 1)) == 0) {
+    const std::uint64_t larger = a.significand() >> 1;
+    const std::uint64_t smaller = b.significand() >> (distance + 1);
+    const std::uint64_t sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
+    if (sum == 0) {
+      return {};
+    }
+    const int shift = std::countl_zero(sum);
+    const int field = fieldA + 1 - shift;
+    if (field >= 1 && field < Extended::kMaxExponent) {
+      return Extended::fromBits(static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | field),
+                                sum << shift);
+    }
+  }
   // As in addAnyValues: the larger one at bits 126..63, the smaller one aligned below it
   // with the bits it loses kept as one sticky bit.
   const Wide larger = Wide{a.significand()} << 63;
-  const int distance = fieldA - fieldB;
   Wide smaller = 1;
   if (distance < 127) {
     const Wide aligned = Wide{b.significand()} << 63;
     smaller = aligned >> distance;
     smaller |= (smaller << distance) != aligned ? 1U : 0U;
   }
-  const bool negative = a.isNegative();
   const Wide sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
   if (sum == 0) {
     return {};

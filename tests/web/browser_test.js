@@ -24,11 +24,9 @@ const examples = path.join(repository, 'examples');
 const kScript = 'P\r5\r60\r\r' + 'PP\r   ' + 'PPP\r   ' + 'PPPP\r';
 // A setting given in the page's address, and the same on the native command line.
 const kAddressSetting = 'maxRandom=0.5';
-// The page's Run may take at most 3 times the native one. zorvane's page computes in the
-// software Extended, which alone takes several times the hardware's time: its ratio is
-// printed, and held to the limit only with ZORVANE_WEB_SPEED=all.
+// The page's Run may take at most 3 times the native one (zorvane's page computes in the
+// software Extended, the native program in the hardware's).
 const kSpeedLimit = 3;
-const heldToSpeedLimit = program => program === 'zorvane48' || process.env.ZORVANE_WEB_SPEED === 'all';
 const kTimedRuns = 3;
 
 function findChromium() {
@@ -342,8 +340,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
               `the native program's; the letters Run ${pageSeconds.toFixed(3)} s in the page, ` +
               `${nativeSeconds.toFixed(3)} s native --batch: ${ratio.toFixed(2)}x`);
   const over = `${program}: the page is ${ratio.toFixed(2)}x slower than native (limit ${kSpeedLimit}x)`;
-  if (heldToSpeedLimit(program)) assert.ok(ratio <= kSpeedLimit, over);
-  else if (ratio > kSpeedLimit) console.log(`WARNING ${over}`);
+  assert.ok(ratio <= kSpeedLimit, over);
   for (const dir of [folder, folder + '-shots', batchFolder]) fs.rmSync(dir, { recursive: true });
 }
 
