@@ -6,12 +6,36 @@
 
 #include "app/pattern_images.h"
 
+namespace {
+
+// Whether every chunk lies within the file. libpng allocates what a chunk's length
+// declares before it finds that the file ends sooner, so a few bytes could make it ask for
+// gigabytes; a chunk that runs past the end is a truncated image anyway.
+bool chunksFitTheFile(const std::vector<std::uint8_t>& bytes) {
+  std::size_t at = 8;  // after the signature
+  while (bytes.size() - at >= 8) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+    const std::size_t left = bytes.size() - at - 8;  // after the length and the type
+    if (length > left || left - length < 4) return false;  // the data and its checksum
+    if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) return true;
+    at += 12 + std::size_t{length};
+  }
+  return true;  // libpng reports the missing end itself
+}
+
+}  // namespace
+
 bool decodePng(const std::vector<std::uint8_t>& bytes, RgbaImage& image, std::string& reason) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     reason = "not a PNG image";
+    return false;
+  }
+  if (!chunksFitTheFile(bytes)) {
+    reason = "a damaged or truncated PNG image (a chunk runs past the end of the file)";
     return false;
   }
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {

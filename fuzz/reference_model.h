@@ -49,9 +49,10 @@ class ModelFile {
 constexpr std::size_t kModelTextLimit = 256;
 
 // An integer as typed: an optional sign, then decimal digits (the value within 32 signed
-// bits) or "$" and one to eight hexadecimal digits (the 32-bit pattern, then the sign).
+// bits) or "$" and hexadecimal digits whose value fits in 32 bits, leading zeros free (the
+// 32-bit pattern, then the sign).
 inline bool modelInteger(std::string_view text, std::int32_t& out) {
-  static const std::regex grammar("([+-]?)(?:([0-9]+)|\\$([0-9A-Fa-f]{1,8}))");
+  static const std::regex grammar("([+-]?)(?:([0-9]+)|\\$0*([0-9A-Fa-f]{1,8}))");
   std::match_results<std::string_view::const_iterator> parts;
   if (!std::regex_match(text.begin(), text.end(), parts, grammar)) return false;
   const bool negative = parts[1].length() == 1 && *parts[1].first == '-';

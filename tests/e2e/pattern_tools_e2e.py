@@ -227,8 +227,14 @@ def images(scratch):
         f.write(b"0000000011111111\r\n")
     with open(os.path.join(directory, "cut.png"), "wb") as f:
         f.write(png(*made["blocks.png"])[:60])
+    # A chunk that declares nearly 2 GB in a file of a hundred bytes: refused at once,
+    # without libpng asking for the memory it declares.
+    whole = png(*made["blocks.png"])
+    with open(os.path.join(directory, "huge-chunk.png"), "wb") as f:
+        f.write(whole[:33] + struct.pack(">I", 0x73737373) + b"sBIG" + whole[33:])
     for bad, reason in [("missing.png", b"cannot be opened"), ("text.png", b"not a PNG image"),
-                        ("cut.png", b"damaged or truncated")]:
+                        ("cut.png", b"damaged or truncated"),
+                        ("huge-chunk.png", b"a chunk runs past the end of the file")]:
         got, out, err = run(["--import", "blocks.png", bad], directory)
         check(got != 0 and out == b"" and bad.encode() in err and reason in err,
               f"--import of {bad}: exit {got}, standard output {out[:20]!r}, {err!r}")
