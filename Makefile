@@ -86,7 +86,7 @@ test: build
 
 test-clang: deps
 	@./tools/install-packages clang
-	CXX=clang++ cmake -S . -B $(BUILD)-clang $(CMAKE_ARGS)
+	CXX=clang++ cmake -S . -B $(BUILD)-clang -DZORVANE_SOFT_EXTENDED=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
@@ -142,13 +142,9 @@ test-aarch64: aarch64
 	ctest --test-dir $(BUILD)-aarch64 --output-on-failure -j $(JOBS) --timeout 300 -E "$$skip"
 
 # zorvane evaluating in Extended on this machine too, built with clang as the browser
-# build is: every test.
-test-soft: deps
-	@./tools/install-packages clang
-	CXX=clang++ cmake -S . -B $(BUILD)-soft -DZORVANE_SOFT_EXTENDED=ON -DZORVANE_WINDOW=OFF \
-	  $(CMAKE_ARGS)
-	cmake --build $(BUILD)-soft -j $(JOBS)
-	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS)
+# build is: every test (the clang build of test-clang, with the option).
+test-soft:
+	$(MAKE) test-clang CMAKE_ARGS="$(CMAKE_ARGS) -DZORVANE_SOFT_EXTENDED=ON"
 
 # zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
 # python3 -m http.server -d build-web, and open zorvane.html.
@@ -166,4 +162,4 @@ test-web: web deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \
-	  $(BUILD)-aarch64 $(BUILD)-soft $(WEB_BUILD) $(DEMO)
+	  $(BUILD)-aarch64 $(WEB_BUILD) $(DEMO)
