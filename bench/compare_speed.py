@@ -24,6 +24,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -58,22 +59,38 @@ def run(command, folder, keys=b""):
 
 
 def run_in_window(command, folder, keys, display):
-    """The program in a window, the keys typed as soon as it shows; the time to its end."""
+    """The program in a window, the keys typed as soon as it shows; the time from the first
+    key to its end, so that how soon the window shows counts in neither Run nor STOP."""
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
     started = time.perf_counter()
     program = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
+        # By its process: the window of the round before may still be closing. Looked for
+        # again a moment after it shows, in case the first one was replaced; the keys are
+        # timed from the first, so the wait counts nowhere.
         window = []
-        while not window and time.perf_counter() - started < 10:
-            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^zorvane( |$)"],
-                                    env=env, capture_output=True, text=True).stdout.split()
+        for settle in (0, 0.2):
+            time.sleep(settle)
+            window = []
+            while not window and time.perf_counter() - started < 10:
+                window = subprocess.run(["xdotool", "search", "--pid", str(program.pid),
+                                         "--onlyvisible", "--name", "^zorvane( |$)"],
+                                        env=env, capture_output=True, text=True).stdout.split()
         if not window:
             sys.exit("no window of zorvane appeared within 10 s")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
-        subprocess.run(["xdotool", "key", "--delay", "10"] + keys, env=env, check=True)
-        if program.wait(timeout=120) != 0:
-            sys.exit(f"the window run ended with {program.returncode}")
+        # All keys at once, as headless standard input gives them: the program keeps keys
+        # typed ahead, so the Run's time is its own, not the typing's.
+        started = time.perf_counter()
+        subprocess.run(["xdotool", "key", "--delay", "1"] + keys, env=env, check=True)
+        # A blocking wait: Popen.wait with a timeout polls, up to 50 ms late.
+        guard = threading.Timer(120, program.kill)
+        guard.start()
+        returncode = program.wait()
+        guard.cancel()
+        if returncode != 0:
+            sys.exit(f"the window run ended with {returncode}")
     finally:
         if program.poll() is None:
             program.kill()
@@ -136,7 +153,7 @@ def main():
                 keys = STOP_KEYS if key[0] == "start" else b""
                 times[key].append(run(command, folder, keys))
             # A Run's cost in the window and headless: a Run and STOP, less STOP alone, so
-            # that starting the window counts in neither.
+            # that starting and ending the program count in neither.
             for count in counts if options.window else []:
                 folder = root / f"patterns-{count}"
                 command = [programs["zorvane"], "--scale", "1", "--mute", "--set",
@@ -170,8 +187,7 @@ def main():
             window = median[("window run", count)] - median[("window stop", count)]
             headless = median[("headless run", count)] - median[("headless stop", count)]
             print(f"  goal 3  a Run in the window / headless        {window / headless:.2f}  "
-                  f"(<= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms; the keys take "
-                  f"{len(WINDOW_RUN) * 10} ms to type)")
+                  f"(<= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms)")
     start = median[("start", 0)] - median[("true", 0)]
     print(f"goal 4  headless start to the menu and STOP, above starting 'true': "
           f"{start * 1000:.2f} ms  (<= 2)")

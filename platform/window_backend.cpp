@@ -1,11 +1,17 @@
 // The window backend: an SDL2 window that shows the surface (or the text screen while the
 // program is in text mode) scaled by a whole factor, and turns key presses into the
 // characters readKey returns. The only file of the program that includes SDL.
+//
+// The picture is drawn into the window's own framebuffer, and only the tiles that changed
+// since the last frame are drawn and sent: a Run changes a few per cent of the screen a
+// frame. Under X that is shared memory the server copies from, with no GL context, so the
+// window costs little even where GL is a software rasterizer.
 #include <SDL.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +34,11 @@ constexpr Uint64 kFrameMilliseconds = 16;
 // a loop does not burn a core. A program blocked in nextKey sleeps up to a frame at a
 // time: nothing is drawn while it waits, and an event wakes it at once.
 constexpr int kPollMilliseconds = 1;
+
+// The picture is compared and sent in tiles of this size (in its own pixels); the
+// changed tiles of one row of tiles go as one rectangle.
+constexpr int kTileWidth = 32;
+constexpr int kTileHeight = 16;
 
 // The bell: a short square wave, quiet.
 constexpr int kBellSampleRate = 44100;
@@ -75,7 +86,6 @@ class WindowBackend final : public Backend {
     if (window_ != nullptr) return true;
     // Ctrl+C in the terminal keeps its usual meaning, as in the headless program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(error);
     sdlStarted_ = true;
     // Without a display the video system falls back to a driver that shows nothing; the
@@ -92,23 +102,16 @@ class WindowBackend final : public Backend {
     // Resizable: a larger window shows a larger whole factor, on black.
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // X's own framebuffer (shared memory, changed rectangles only) rather than a GL
+    // texture of the whole picture every frame. Other systems keep their default, which
+    // may be the only framebuffer they have; a user's own choice stands.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
     window_ = SDL_CreateWindow(options_.programName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale, kScreenHeight * scale, flags);
     if (window_ == nullptr) return fail(error);
-
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return fail(error);
-    // The picture keeps its 640 x 480 pixels, scaled by a whole factor and centred on
-    // black in whatever room the window (or the full screen) gives.
-    if (SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight) != 0 ||
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0 ||
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0) {
-      return fail(error);
-    }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-    if (texture_ == nullptr) return fail(error);
+    if (SDL_GetWindowSurface(window_) == nullptr) return fail(error);
 
     SDL_StartTextInput();
     if (!options_.mute) openAudioQuietly();
@@ -132,14 +135,11 @@ class WindowBackend final : public Backend {
       SDL_CloseAudioDevice(audio_);
       audio_ = 0;
     }
-    if (texture_ != nullptr) {
-      SDL_DestroyTexture(texture_);
-      texture_ = nullptr;
+    if (canvas_ != nullptr) {
+      SDL_FreeSurface(canvas_);
+      canvas_ = nullptr;
     }
-    if (renderer_ != nullptr) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
+    surface_ = nullptr;  // the window's own, freed with it
     if (window_ != nullptr) {
       SDL_DestroyWindow(window_);
       window_ = nullptr;
@@ -167,7 +167,7 @@ class WindowBackend final : public Backend {
   }
 
   void present() override {
-    if (renderer_ == nullptr) return;
+    if (window_ == nullptr) return;
     lastPresent_ = SDL_GetTicks64();
     showTitle();
     int renderedWidth = 0;
@@ -178,28 +178,52 @@ class WindowBackend final : public Backend {
     const int width = fits ? renderedWidth : 0;
     const int height = fits ? renderedHeight : 0;
     const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool same =
-        width == shownWidth_ && height == shownHeight_ && std::memcmp(frame_, shown_, bytes) == 0;
-    if (!same) {
-      if (!upload(width, height)) return;
-      gifPresented(frame_, width, height);
-      std::memcpy(shown_, frame_, bytes);
-      shownWidth_ = width;
-      shownHeight_ = height;
-    } else if (!redraw_) {
-      return;
+    const bool resized = width != shownWidth_ || height != shownHeight_;
+    const bool changed = resized || std::memcmp(frame_, shown_, bytes) != 0;
+    if (!changed && !redraw_) return;
+
+    // The window's framebuffer is made anew when the window's size changes.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+      surface_ = surface;
+      surfaceWidth_ = surface->w;
+      surfaceHeight_ = surface->h;
+      redraw_ = true;
     }
+    if (!prepareTarget()) return;
+    placePicture(width, height);
+    if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return;
+    int count = 0;
+    if (redraw_ || resized) {
+      fillBlack();
+      drawTile(0, 0, width, height);
+      rectangles_[0] = SDL_Rect{0, 0, surface_->w, surface_->h};
+      count = 1;
+    } else {
+      count = drawChangedTiles(width, height);
+    }
+    if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
+    if (target_ != surface_) {
+      for (int i = 0; i < count; ++i) {
+        SDL_Rect place = rectangles_[i];  // the blit may cut the rectangle it is given
+        SDL_BlitSurface(canvas_, &rectangles_[i], surface_, &place);
+      }
+    }
+    if (count > 0) SDL_UpdateWindowSurfaceRects(window_, rectangles_, count);
+
+    if (changed) gifPresented(frame_, width, height);
+    std::memcpy(shown_, frame_, bytes);
+    shownWidth_ = width;
+    shownHeight_ = height;
     redraw_ = false;
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
   }
 
   // Called by the Surface every few hundred drawing operations: pumps the events (so that
   // keys typed now are kept and the close button is seen) and refreshes the window, both
   // at most once per display frame.
   void tick() override {
-    if (renderer_ == nullptr || closeSeen_) return;
+    if (window_ == nullptr || closeSeen_) return;
     if (SDL_GetTicks64() - lastPump_ < kFrameMilliseconds) return;
     pumpEvents();
     endIfClosed();
@@ -211,7 +235,7 @@ class WindowBackend final : public Backend {
   void pause(int milliseconds) override {
     const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(milliseconds);
     for (;;) {
-      if (renderer_ == nullptr) return;
+      if (window_ == nullptr) return;
       poll();
       const Uint64 now = SDL_GetTicks64();
       if (now >= end) return;
@@ -304,7 +328,7 @@ class WindowBackend final : public Backend {
   }
 
   // The window was closed, or is not open: no key will come.
-  bool inputEnded() const { return renderer_ == nullptr || closeSeen_; }
+  bool inputEnded() const { return window_ == nullptr || closeSeen_; }
 
   // Pumps the events and, at most once per display frame, refreshes the window.
   void poll() {
@@ -345,11 +369,6 @@ class WindowBackend final : public Backend {
             event.window.event == SDL_WINDOWEVENT_RESTORED) {
           redraw_ = true;
         }
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        shownWidth_ = shownHeight_ = 0;  // the texture's picture may be gone: upload anew
-        redraw_ = true;
         break;
       case SDL_TEXTINPUT:
         queueText(event.text.text);
@@ -467,37 +486,136 @@ class WindowBackend final : public Backend {
     SDL_SetWindowTitle(window_, title_);
   }
 
-  bool upload(int width, int height) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
-    // A smaller picture (the text screen's 640 x 400) stands in the middle, black around.
-    const int left = (kScreenWidth - width) / 2;
-    const int top = (kScreenHeight - height) / 2;
-    for (int y = 0; y < kScreenHeight; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) +
-                                            static_cast<std::ptrdiff_t>(y) * pitch);
-      const int sourceY = y - top;
-      if (sourceY < 0 || sourceY >= height) {
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u;
-        continue;
+  // The pixels are drawn where the window's framebuffer has four bytes a pixel, as nearly
+  // every display's has; for any other layout into a canvas of the same size, whose
+  // changed rectangles SDL then converts into the framebuffer.
+  bool prepareTarget() {
+    if (surface_->format->BytesPerPixel == 4) {
+      target_ = surface_;
+    } else {
+      if (canvas_ == nullptr || canvas_->w != surface_->w || canvas_->h != surface_->h) {
+        if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+        canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+        if (canvas_ == nullptr) return false;
       }
-      const unsigned char* source = frame_ + sourceY * width;
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const int sourceX = x - left;
-        const unsigned colour = (sourceX < 0 || sourceX >= width) ? 0 : source[sourceX] & 15;
-        row[x] = 0xFF000000u | kPalette[colour];
+      target_ = canvas_;
+    }
+    for (int colour = 0; colour < 16; ++colour) {
+      const unsigned rgb = kPalette[colour];
+      colours_[colour] = SDL_MapRGB(target_->format, static_cast<Uint8>(rgb >> 16),
+                                    static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    }
+    return true;
+  }
+
+  // The picture's place: the largest whole factor that fits the framebuffer (at least 1),
+  // centred. A smaller picture (the text screen's 640 x 400) is centred as well.
+  void placePicture(int width, int height) {
+    const int byWidth = surface_->w / kScreenWidth;
+    const int byHeight = surface_->h / kScreenHeight;
+    factor_ = byWidth < byHeight ? byWidth : byHeight;
+    if (factor_ < 1) factor_ = 1;
+    pictureWidth_ = width;
+    left_ = (surface_->w - width * factor_) / 2;
+    top_ = (surface_->h - height * factor_) / 2;
+  }
+
+  void fillBlack() {
+    const auto black = static_cast<Uint32>(SDL_MapRGB(target_->format, 0, 0, 0));
+    for (int y = 0; y < target_->h; ++y) {
+      Uint32* row = targetRow(y);
+      for (int x = 0; x < target_->w; ++x) row[x] = black;
+    }
+  }
+
+  Uint32* targetRow(int y) const {
+    return reinterpret_cast<Uint32*>(static_cast<unsigned char*>(target_->pixels) +
+                                     static_cast<std::ptrdiff_t>(y) * target_->pitch);
+  }
+
+  // Draws a rectangle of the picture (in its own pixels) scaled into the target, cut at
+  // the framebuffer's edges; returns what it drew, in the framebuffer's pixels.
+  SDL_Rect drawTile(int x, int y, int width, int height) {
+    const int targetWidth = target_->w;
+    const int targetHeight = target_->h;
+    const int fromX = std::clamp(left_ + x * factor_, 0, targetWidth);
+    const int toX = std::clamp(left_ + (x + width) * factor_, 0, targetWidth);
+    const int fromY = std::clamp(top_ + y * factor_, 0, targetHeight);
+    const int toY = std::clamp(top_ + (y + height) * factor_, 0, targetHeight);
+    if (fromX >= toX || fromY >= toY) return SDL_Rect{0, 0, 0, 0};
+    for (int pictureY = y; pictureY < y + height; ++pictureY) {
+      // The first row of the picture's row is drawn, the others copy it.
+      const int firstY = top_ + pictureY * factor_;
+      const int rowFrom = std::max(firstY, fromY);
+      const int rowTo = std::min(firstY + factor_, toY);
+      if (rowFrom >= rowTo) continue;
+      const unsigned char* source = frame_ + static_cast<std::ptrdiff_t>(pictureY) * pictureWidth_;
+      Uint32* row = targetRow(rowFrom);
+      int targetX = left_ + x * factor_;
+      for (int pictureX = x; pictureX < x + width; ++pictureX) {
+        const Uint32 colour = colours_[source[pictureX] & 15];
+        for (int copy = 0; copy < factor_; ++copy, ++targetX) {
+          if (targetX >= 0 && targetX < targetWidth) row[targetX] = colour;
+        }
+      }
+      const auto bytes = static_cast<std::size_t>(toX - fromX) * sizeof(Uint32);
+      for (int copyY = rowFrom + 1; copyY < rowTo; ++copyY) {
+        std::memcpy(targetRow(copyY) + fromX, row + fromX, bytes);
       }
     }
-    SDL_UnlockTexture(texture_);
-    return true;
+    return SDL_Rect{fromX, fromY, toX - fromX, toY - fromY};
+  }
+
+  // Draws the tiles whose pixels differ from the picture shown; the changed tiles of a row
+  // of tiles that touch go as one rectangle. Returns the count of rectangles.
+  int drawChangedTiles(int width, int height) {
+    int count = 0;
+    for (int bandY = 0; bandY < height; bandY += kTileHeight) {
+      const int bandHeight = std::min(kTileHeight, height - bandY);
+      bool changed[kTilesAcross] = {};
+      for (int y = bandY; y < bandY + bandHeight; ++y) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * width;
+        for (int tile = 0; tile * kTileWidth < width; ++tile) {
+          if (changed[tile]) continue;
+          const int x = tile * kTileWidth;
+          const auto bytes = static_cast<std::size_t>(std::min(kTileWidth, width - x));
+          changed[tile] = std::memcmp(frame_ + row + x, shown_ + row + x, bytes) != 0;
+        }
+      }
+      for (int tile = 0; tile * kTileWidth < width; ++tile) {
+        if (!changed[tile]) continue;
+        int end = tile + 1;
+        while (end * kTileWidth < width && changed[end]) ++end;
+        const int x = tile * kTileWidth;
+        const SDL_Rect drawn = drawTile(x, bandY, std::min(end * kTileWidth, width) - x, bandHeight);
+        if (drawn.w > 0 && drawn.h > 0) rectangles_[count++] = drawn;
+        tile = end;
+      }
+    }
+    return count;
   }
 
   BackendOptions options_;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  // The window's framebuffer and its size when last drawn; the canvas stands in for it
+  // where its pixels are not four bytes.
+  SDL_Surface* surface_ = nullptr;
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  SDL_Surface* canvas_ = nullptr;
+  SDL_Surface* target_ = nullptr;  // what is drawn into: the framebuffer or the canvas
+  Uint32 colours_[16] = {};        // the palette in the target's pixel format
+  int factor_ = 1;                 // the picture's scale, and where it stands
+  int pictureWidth_ = 0;
+  int left_ = 0;
+  int top_ = 0;
+  // Touching changed tiles of a row of tiles are one rectangle: at most half a row's
+  // tiles, rounded up, for every row of tiles.
+  static constexpr int kTilesAcross = (kScreenWidth + kTileWidth - 1) / kTileWidth;
+  static constexpr int kTilesDown = (kScreenHeight + kTileHeight - 1) / kTileHeight;
+  SDL_Rect rectangles_[kTilesDown * ((kTilesAcross + 1) / 2)] = {};
   SDL_AudioDeviceID audio_ = 0;
   std::int16_t tone_[kBellSamples] = {};
 
@@ -508,8 +626,8 @@ class WindowBackend final : public Backend {
   Uint64 lastPresent_ = 0;
   Uint64 lastPump_ = 0;
   char title_[160] = {};
-  bool redraw_ = false;  // the window lost its picture: show the texture again
-  // The picture being made and the one the texture holds, as colour numbers.
+  bool redraw_ = false;  // the window lost its picture, or has a new size: draw it whole
+  // The picture being made and the one the window shows, as colour numbers.
   unsigned char frame_[kScreenWidth * kScreenHeight] = {};
   unsigned char shown_[kScreenWidth * kScreenHeight] = {};
   int shownWidth_ = 0;
