@@ -17,7 +17,8 @@
 #  3. runs a whole Run of the letters example in the window, with keys typed while it
 #     computes, and checks that it writes the same files and pictures as headless;
 #  4. runs it with the scale left to the program (2 on this display), checks the window
-#     size and its picture, every pixel doubled, and presses the close button: the
+#     size and its picture, every pixel doubled, then the picture centred on black in a
+#     larger and in a smaller window, and presses the close button: the
 #     program ends as Escape at a key wait does ("All done.", exit code 1).
 #     Its sound system is the machine's: standard error must stay empty without a device;
 #  5. runs a recorded session with the watcher's keys (pause, steps, slower, faster, full
@@ -232,12 +233,14 @@ start_window_run() {  # DIR OPTIONS...
 }
 
 # True once the window shows REFERENCE (a screenshot of colour numbers, 640 x 480 or the
-# text screen's 640 x 400) centred in 640 x 480 and scaled by SCALE; retried for a while,
-# since the program takes the keys and draws in its own time.
+# text screen's 640 x 400) centred in 640 x 480 and scaled by SCALE, and that centred on
+# black in the window; retried for a while, since the program takes the keys and draws in
+# its own time.
 window_shows() {  # REFERENCE SCALE LABEL
   local reference=$1 scale=$2 label=$3 difference=""
   convert "$reference" -background black -gravity center -extent 640x480 \
-    -sample "$((scale * 100))%" "PNG24:$scratch/expected-$label.png" ||
+    -sample "$((scale * 100))%" -extent "${window_width}x${window_height}" \
+    "PNG24:$scratch/expected-$label.png" ||
     fail "could not prepare the picture $reference"
   for _ in $(seq 50); do
     if import -window root "$scratch/root.png" 2>/dev/null &&
@@ -332,6 +335,19 @@ SDL_AUDIODRIVER= start_window_run "$run3"
   fail "on a ${screen_width}x${screen_height} display the window is" \
     "${window_width}x${window_height}, not 1280x960 (scale 2)"
 window_shows "$picture_start" 2 scaled || fail "the scaled window does not show the command screen"
+# A window made larger or smaller shows the largest whole factor that fits, centred on
+# black (sizes whose margins split evenly).
+for size in 1400x1000:2 900x560:1; do
+  xdotool windowsize --sync "$window" "${size%x*}" "$(echo "$size" | sed 's/.*x//; s/:.*//')" ||
+    fail "the window could not be resized to ${size%:*}"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  window_width=$WIDTH
+  window_height=$HEIGHT
+  [ "${window_width}x${window_height}" = "${size%:*}" ] ||
+    fail "the window is ${window_width}x${window_height} after resizing to ${size%:*}"
+  window_shows "$picture_start" "${size#*:}" "resized-${size%:*}" ||
+    fail "the window resized to ${size%:*} does not show the command screen at scale ${size#*:}"
+done
 python3 "$here/close_window.py" "$window" || fail "the close button could not be pressed"
 wait_for_end 10
 [ "$run_rc" = 1 ] || fail "after the close button the program ended with exit code $run_rc, not 1"
