@@ -190,8 +190,11 @@ class WindowBackend final : public Backend {
       surfaceWidth_ = surface->w;
       surfaceHeight_ = surface->h;
       redraw_ = true;
+      if (!prepareTarget()) {
+        surface_ = nullptr;  // tried again at the next frame
+        return;
+      }
     }
-    if (!prepareTarget()) return;
     placePicture(width, height);
     if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return;
     int count = 0;
@@ -489,6 +492,7 @@ class WindowBackend final : public Backend {
   // The pixels are drawn where the window's framebuffer has four bytes a pixel, as nearly
   // every display's has; for any other layout into a canvas of the same size, whose
   // changed rectangles SDL then converts into the framebuffer.
+  // Made for every new framebuffer, with the palette in its pixel format.
   bool prepareTarget() {
     if (surface_->format->BytesPerPixel == 4) {
       target_ = surface_;
