@@ -1,6 +1,7 @@
 #include "core/competitive_layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/network_display.h"
 #include "core/network_state.h"
@@ -32,11 +33,64 @@ void evaluateUnit() {
   networkDisplay.network1Meter();
 }
 
+void testAndShowUnit() {
+  testFiring();
+  networkDisplay.network1Meter();
+}
+
+// The first pass of a cycle. No unit's input sum reads what another unit's test or meter
+// writes, so the sums may all come first and the tests and meters follow in unit order.
+void evaluateUnits() {
+  if (accumulateInputs(1, state.net1UnitCount)) {
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, testAndShowUnit);
+  } else {
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, evaluateUnit);
+  }
+}
+
+#if !ZORVANE_REAL48
+constexpr int kSideBySide = 8;
+
+// The sums of `Units` units from `first` on, carried side by side, into sums[0 ..].
+template <int Units>
+void sumSideBySide(int first, float* sums) {
+  float carried[Units];
+  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].value();
+  for (int i = 1; i <= state.inputCount; ++i) {
+    const Evaluation input = state.inputVector[i];
+    for (int k = 0; k < Units; ++k) {
+      carried[k] = toFloat(Evaluation(state.weights[first + k][i]) * input + widen(carried[k]));
+    }
+  }
+  for (int k = 0; k < Units; ++k) sums[k] = carried[k];
+}
+#endif
+
 }  // namespace
+
+bool accumulateInputs(int first, int last) {
+#if ZORVANE_REAL48
+  (void)first;
+  (void)last;
+  return false;
+#else
+  if (first < 1 || last > kUnitCount) return false;
+  float sums[kUnitCount];
+  int u = first;
+  for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums + (u - first));
+  for (; u <= last; ++u) sumSideBySide<1>(u, sums + (u - first));
+  // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
+  for (u = first; u <= last; ++u) {
+    if (!std::isfinite(sums[u - first])) return false;
+  }
+  for (u = first; u <= last; ++u) state.activation[u] = Single::fromFloat(sums[u - first]);
+  return true;
+#endif
+}
 
 void runNetwork1() {
   countFromTo(state.cycle, 1, state.net1Cycles, [] {
-    countFromTo(state.currentUnit, 1, state.net1UnitCount, evaluateUnit);
+    evaluateUnits();
     countFromTo(state.currentUnit, 1, state.net1UnitCount, handleFiredUnit);
     networkDisplay.hiddenBars();
   });
