@@ -48,44 +48,92 @@ void evaluateUnits() {
   }
 }
 
-#if !ZORVANE_REAL48
-constexpr int kSideBySide = 8;
+// The inputs whose terms a sum takes, in input order.
+struct Terms {
+  int count = 0;
+  std::int16_t inputs[kUnitCount];
+};
 
-// The sums of `Units` units from `first` on, carried side by side, into sums[0 ..].
+// A term of a zero input is an exact zero, and adding it leaves a sum as it is, except that
+// in single precision +0 turns a sum of -0 into +0; the units whose sums carry a -0 (none
+// do in a Run: activations start at +0) take every term.
+bool takesEveryTerm(const Real& sum) {
+#if ZORVANE_REAL48
+  (void)sum;
+  return false;
+#else
+  return sum.value() == 0.0F && std::signbit(sum.value());
+#endif
+}
+
+// The sums of `Units` units from `first` on, carried side by side, into sums[0 ..]; false
+// when a sum left the range on the way (the sums are then of no use).
 template <int Units>
-void sumSideBySide(int first, float* sums) {
+bool sumSideBySide(int first, const Terms& terms, Real* sums) {
+#if ZORVANE_REAL48
+  // The 48-bit operations on their inline paths only; anything else, a range error
+  // among them, is left to the units one by one.
+  Real carried[Units];
+  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k];
+  bool inRange = true;
+  for (int t = 0; t < terms.count; ++t) {
+    const int i = terms.inputs[t];
+    const Real input = state.inputVector[i];
+    for (int k = 0; k < Units; ++k) {
+      inRange &= SixByteReal::multiplyAddInRange(state.weights[first + k][i], input, carried[k]);
+    }
+  }
+  for (int k = 0; k < Units; ++k) sums[k] = carried[k];
+  return inRange;
+#else
   float carried[Units];
   for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].value();
-  for (int i = 1; i <= state.inputCount; ++i) {
+  for (int t = 0; t < terms.count; ++t) {
+    const int i = terms.inputs[t];
     const Evaluation input = state.inputVector[i];
     for (int k = 0; k < Units; ++k) {
       carried[k] = toFloat(Evaluation(state.weights[first + k][i]) * input + widen(carried[k]));
     }
   }
-  for (int k = 0; k < Units; ++k) sums[k] = carried[k];
-}
+  // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
+  bool inRange = true;
+  for (int k = 0; k < Units; ++k) {
+    inRange &= static_cast<bool>(std::isfinite(carried[k]));
+    sums[k] = Single::fromFloat(carried[k]);
+  }
+  return inRange;
 #endif
+}
+
+constexpr int kSideBySide = ZORVANE_REAL48 ? 4 : 8;
 
 }  // namespace
 
 bool accumulateInputs(int first, int last) {
-#if ZORVANE_REAL48
-  (void)first;
-  (void)last;
-  return false;
-#else
-  if (first < 1 || last > kUnitCount) return false;
-  float sums[kUnitCount];
-  int u = first;
-  for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums + (u - first));
-  for (; u <= last; ++u) sumSideBySide<1>(u, sums + (u - first));
-  // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
-  for (u = first; u <= last; ++u) {
-    if (!std::isfinite(sums[u - first])) return false;
+  if (first < 1 || last > kUnitCount || state.inputCount > kUnitCount) return false;
+  Terms every;
+  Terms nonZero;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    every.inputs[every.count++] = static_cast<std::int16_t>(i);
+    if (!(state.inputVector[i] == Real(0))) {
+      nonZero.inputs[nonZero.count++] = static_cast<std::int16_t>(i);
+    }
   }
-  for (u = first; u <= last; ++u) state.activation[u] = Single::fromFloat(sums[u - first]);
+  Real sums[kUnitCount];
+  bool inRange = true;
+  int u = first;
+  for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
+    bool needsEvery = false;
+    for (int k = 0; k < kSideBySide; ++k) needsEvery = needsEvery || takesEveryTerm(state.activation[u + k]);
+    inRange &= sumSideBySide<kSideBySide>(u, needsEvery ? every : nonZero, sums + (u - first));
+  }
+  for (; u <= last; ++u) {
+    const Terms& terms = takesEveryTerm(state.activation[u]) ? every : nonZero;
+    inRange &= sumSideBySide<1>(u, terms, sums + (u - first));
+  }
+  if (!inRange) return false;
+  for (u = first; u <= last; ++u) state.activation[u] = sums[u - first];
   return true;
-#endif
 }
 
 void runNetwork1() {

@@ -55,6 +55,20 @@ class SixByteReal {
   SixByteReal& operator*=(SixByteReal b) { return *this = *this * b; }
   SixByteReal& operator/=(SixByteReal b) { return *this = *this / b; }
 
+  // sum := a * b + sum, each operation rounded, when both results lie inside the range on
+  // the inline paths; false, with sum unchanged, where either would need the general
+  // operation (which may report a range error). For callers that then take the general
+  // operations in their own order.
+  static bool multiplyAddInRange(SixByteReal a, SixByteReal b, SixByteReal& sum) {
+    std::uint64_t product;
+    std::uint64_t result;
+    if (!tryProduct(a.word(), b.word(), product) || !trySum(product, sum.word(), 0, result)) {
+      return false;
+    }
+    sum = fromWord(result);
+    return true;
+  }
+
   friend bool operator==(SixByteReal a, SixByteReal b);
   friend bool operator<(SixByteReal a, SixByteReal b);
   friend bool operator!=(SixByteReal a, SixByteReal b) { return !(a == b); }
@@ -108,6 +122,11 @@ class SixByteReal {
   static std::uint64_t roundedWord(std::uint64_t negative, std::uint64_t magnitude,
                                    int exponentByte);
   static SixByteReal sum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract);
+  // The inline paths of the sum and the product: false where the result needs the general
+  // operation (it lies beyond the range, or below it).
+  static bool trySum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract,
+                     std::uint64_t& result);
+  static bool tryProduct(std::uint64_t x, std::uint64_t y, std::uint64_t& result);
   // The general operations, exact at every magnitude and at the ends of the range.
   static SixByteReal generalSum(SixByteReal a, SixByteReal b, bool subtract);
   static SixByteReal generalProduct(SixByteReal a, SixByteReal b);
@@ -139,12 +158,19 @@ inline std::uint64_t SixByteReal::roundedWord(std::uint64_t negative, std::uint6
 // at bit 0 only when it lies more than 23 places below: the sum then has at least 62 bits
 // and its exact floor rounds as the exact value does, for a difference L - S is floored as
 // L - floor(S) - 1.
-inline SixByteReal SixByteReal::sum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract) {
+inline bool SixByteReal::trySum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract,
+                                std::uint64_t& result) {
   constexpr int kRoom = 23;
   int ex = static_cast<int>(x & 0xFF), ey = static_cast<int>(y & 0xFF);
-  if (ey == 0) return fromWord(ex == 0 ? 0 : x);
+  if (ey == 0) {
+    result = ex == 0 ? 0 : x;
+    return true;
+  }
   y ^= subtract << 47;
-  if (ex == 0) return fromWord(y);
+  if (ex == 0) {
+    result = y;
+    return true;
+  }
   std::uint64_t sx = significandOf(x), sy = significandOf(y);
   if (ex < ey || (ex == ey && sx < sy)) {
     std::swap(x, y);
@@ -169,29 +195,42 @@ inline SixByteReal SixByteReal::sum(std::uint64_t x, std::uint64_t y, std::uint6
     magnitude = larger + smaller;
   } else {
     magnitude = larger - smaller - (cut ? 1 : 0);
-    if (magnitude == 0) return SixByteReal();
+    if (magnitude == 0) {
+      result = 0;
+      return true;
+    }
   }
-  const std::uint64_t word = roundedWord(negative, magnitude, ex - kRoom);
-  if (word == 0) return generalSum(fromWord(x), fromWord(y), false);
-  return fromWord(word);
+  result = roundedWord(negative, magnitude, ex - kRoom);
+  return result != 0;
 }
 
-inline SixByteReal operator*(SixByteReal a, SixByteReal b) {
-  const std::uint64_t x = a.word(), y = b.word();
-  if ((x & 0xFF) == 0 || (y & 0xFF) == 0) return SixByteReal();
+inline SixByteReal SixByteReal::sum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract) {
+  std::uint64_t result;
+  if (trySum(x, y, subtract, result)) return fromWord(result);
+  return generalSum(fromWord(x), fromWord(y ^ subtract << 47), false);
+}
+
+inline bool SixByteReal::tryProduct(std::uint64_t x, std::uint64_t y, std::uint64_t& result) {
+  if ((x & 0xFF) == 0 || (y & 0xFF) == 0) {
+    result = 0;
+    return true;
+  }
   // Two 40-bit significands make 79 or 80 bits.
   __extension__ using Wide = unsigned __int128;
-  const Wide product =
-      static_cast<Wide>(SixByteReal::significandOf(x)) * SixByteReal::significandOf(y);
+  const Wide product = static_cast<Wide>(significandOf(x)) * significandOf(y);
   const int shift = 39 + static_cast<int>(product >> 79);
   // Only the bits below the rounding bit are dropped: the top 41 bits decide.
   const auto top = static_cast<std::uint64_t>(product >> (shift - 1));
-  const std::uint64_t word =
-      SixByteReal::roundedWord((x ^ y) >> 47 & 1, top,
-                               static_cast<int>(x & 0xFF) + static_cast<int>(y & 0xFF) -
-                                   SixByteReal::kExponentOffset + shift - 1);
-  if (word == 0) return SixByteReal::generalProduct(a, b);
-  return SixByteReal::fromWord(word);
+  result = roundedWord((x ^ y) >> 47 & 1, top,
+                       static_cast<int>(x & 0xFF) + static_cast<int>(y & 0xFF) -
+                           kExponentOffset + shift - 1);
+  return result != 0;
+}
+
+inline SixByteReal operator*(SixByteReal a, SixByteReal b) {
+  std::uint64_t word;
+  if (SixByteReal::tryProduct(a.word(), b.word(), word)) return SixByteReal::fromWord(word);
+  return SixByteReal::generalProduct(a, b);
 }
 
 static_assert(sizeof(SixByteReal) == 6, "SixByteReal is six bytes");
