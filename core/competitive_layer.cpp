@@ -73,17 +73,18 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
 #if ZORVANE_REAL48
   // The 48-bit operations on their inline paths only; anything else, a range error
   // among them, is left to the units one by one.
-  Real carried[Units];
-  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k];
+  std::uint64_t carried[Units];
+  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].bits48();
   bool inRange = true;
   for (int t = 0; t < terms.count; ++t) {
     const int i = terms.inputs[t];
-    const Real input = state.inputVector[i];
+    const std::uint64_t input = state.inputVector[i].bits48();
     for (int k = 0; k < Units; ++k) {
-      inRange &= SixByteReal::multiplyAddInRange(state.weights[first + k][i], input, carried[k]);
+      inRange &= SixByteReal::multiplyAddInRange(state.weights[first + k][i].bits48(), input,
+                                                 carried[k]);
     }
   }
-  for (int k = 0; k < Units; ++k) sums[k] = carried[k];
+  for (int k = 0; k < Units; ++k) sums[k] = SixByteReal::fromBits48(carried[k]);
   return inRange;
 #else
   float carried[Units];

@@ -60,14 +60,22 @@ class SixByteReal {
   // operation (which may report a range error). For callers that then take the general
   // operations in their own order.
   static bool multiplyAddInRange(SixByteReal a, SixByteReal b, SixByteReal& sum) {
-    std::uint64_t product;
-    std::uint64_t result;
-    if (!tryProduct(a.word(), b.word(), product) || !trySum(product, sum.word(), 0, result)) {
-      return false;
-    }
-    sum = fromWord(result);
+    std::uint64_t word = sum.word();
+    if (!multiplyAddInRange(a.word(), b.word(), word)) return false;
+    sum = fromWord(word);
     return true;
   }
+  // The same on the values' 48-bit words (bits48), for callers that carry sums in registers.
+  static bool multiplyAddInRange(std::uint64_t a, std::uint64_t b, std::uint64_t& sum) {
+    std::uint64_t product;
+    std::uint64_t result;
+    if (!tryProduct(a, b, product) || !trySum(product, sum, 0, result)) return false;
+    sum = result;
+    return true;
+  }
+  // The six bytes as one word, byte 0 lowest, and back.
+  std::uint64_t bits48() const { return word(); }
+  static SixByteReal fromBits48(std::uint64_t bits) { return fromWord(bits); }
 
   friend bool operator==(SixByteReal a, SixByteReal b);
   friend bool operator<(SixByteReal a, SixByteReal b);
