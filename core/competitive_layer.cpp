@@ -191,9 +191,11 @@ void inhibitNeighbours() {
 
 void learn() {
   const int u = state.currentUnit;
+  // The first product of every step's term is the same: it is formed once, in the type
+  // the expression forms it in.
+  const auto rate = Real(state.fired[u]) * state.learningRate;
   for (int i = 1; i <= state.inputCount; ++i) {
-    state.weights[u][i] =
-        Real(state.fired[u]) * state.learningRate * state.inputVector[i] + state.weights[u][i];
+    state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
     state.weightSum = state.weightSum + state.weights[u][i];
   }
   // A row summing to 0 (only with negative parameters) has no scale factor: it stays.

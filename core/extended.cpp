@@ -260,7 +260,7 @@ Extended::operator SixByteReal() const {
 
 Extended soft_extended::addAnyValues(Extended a, Extended b) { return add(a, b); }
 
-Extended operator-(Extended a, Extended b) {
+Extended soft_extended::subtractAnyValues(Extended a, Extended b) {
   // A NaN operand comes through as it is, not negated.
   return a.isNaN() || b.isNaN() ? propagateNaN(a, b) : add(a, -b);
 }

@@ -66,13 +66,7 @@ class SixByteReal {
     return true;
   }
   // The same on the values' 48-bit words (bits48), for callers that carry sums in registers.
-  static bool multiplyAddInRange(std::uint64_t a, std::uint64_t b, std::uint64_t& sum) {
-    std::uint64_t product;
-    std::uint64_t result;
-    if (!tryProduct(a, b, product) || !trySum(product, sum, 0, result)) return false;
-    sum = result;
-    return true;
-  }
+  static bool multiplyAddInRange(std::uint64_t a, std::uint64_t b, std::uint64_t& sum);
   // The six bytes as one word, byte 0 lowest, and back.
   std::uint64_t bits48() const { return word(); }
   static SixByteReal fromBits48(std::uint64_t bits) { return fromWord(bits); }
@@ -135,6 +129,11 @@ class SixByteReal {
   static bool trySum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract,
                      std::uint64_t& result);
   static bool tryProduct(std::uint64_t x, std::uint64_t y, std::uint64_t& result);
+  // The word of (-1)^negative * (larger +- smaller) for two significands `distance`
+  // exponent places apart, larger one first: trySum's alignment and rounding; 0 for an
+  // exact cancellation, false beyond or below the range.
+  static bool roundedSum(std::uint64_t negative, std::uint64_t larger, std::uint64_t smaller,
+                         int distance, bool subtract, int exponentByte, std::uint64_t& result);
   // The general operations, exact at every magnitude and at the ends of the range.
   static SixByteReal generalSum(SixByteReal a, SixByteReal b, bool subtract);
   static SixByteReal generalProduct(SixByteReal a, SixByteReal b);
@@ -168,7 +167,6 @@ inline std::uint64_t SixByteReal::roundedWord(std::uint64_t negative, std::uint6
 // L - floor(S) - 1.
 inline bool SixByteReal::trySum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract,
                                 std::uint64_t& result) {
-  constexpr int kRoom = 23;
   int ex = static_cast<int>(x & 0xFF), ey = static_cast<int>(y & 0xFF);
   if (ey == 0) {
     result = ex == 0 ? 0 : x;
@@ -185,30 +183,35 @@ inline bool SixByteReal::trySum(std::uint64_t x, std::uint64_t y, std::uint64_t 
     std::swap(ex, ey);
     std::swap(sx, sy);
   }
-  const int distance = ex - ey;
-  const std::uint64_t larger = sx << kRoom;
-  std::uint64_t smaller = 0;
+  return roundedSum(x >> 47 & 1, sx, sy, ex - ey, ((x ^ y) & kSignBit) != 0, ex, result);
+}
+
+inline bool SixByteReal::roundedSum(std::uint64_t negative, std::uint64_t larger,
+                                    std::uint64_t smaller, int distance, bool subtract,
+                                    int exponentByte, std::uint64_t& result) {
+  constexpr int kRoom = 23;
+  const std::uint64_t top = larger << kRoom;
+  std::uint64_t aligned = 0;
   bool cut = false;
   if (distance <= kRoom) {
-    smaller = sy << (kRoom - distance);
+    aligned = smaller << (kRoom - distance);
   } else if (distance - kRoom < 64) {
-    smaller = sy >> (distance - kRoom);
-    cut = (sy & ((std::uint64_t{1} << (distance - kRoom)) - 1)) != 0;
+    aligned = smaller >> (distance - kRoom);
+    cut = (smaller & ((std::uint64_t{1} << (distance - kRoom)) - 1)) != 0;
   } else {
     cut = true;
   }
-  const std::uint64_t negative = x >> 47 & 1;
   std::uint64_t magnitude;
-  if (((x ^ y) & kSignBit) == 0) {
-    magnitude = larger + smaller;
+  if (!subtract) {
+    magnitude = top + aligned;
   } else {
-    magnitude = larger - smaller - (cut ? 1 : 0);
+    magnitude = top - aligned - (cut ? 1 : 0);
     if (magnitude == 0) {
       result = 0;
       return true;
     }
   }
-  result = roundedWord(negative, magnitude, ex - kRoom);
+  result = roundedWord(negative, magnitude, exponentByte - kRoom);
   return result != 0;
 }
 
@@ -239,6 +242,46 @@ inline SixByteReal operator*(SixByteReal a, SixByteReal b) {
   std::uint64_t word;
   if (SixByteReal::tryProduct(a.word(), b.word(), word)) return SixByteReal::fromWord(word);
   return SixByteReal::generalProduct(a, b);
+}
+
+// tryProduct and then trySum, with the product kept apart in its sign, exponent byte and
+// significand instead of being packed into a word and taken apart again.
+inline bool SixByteReal::multiplyAddInRange(std::uint64_t a, std::uint64_t b,
+                                            std::uint64_t& sum) {
+  const int ea = static_cast<int>(a & 0xFF), eb = static_cast<int>(b & 0xFF);
+  const std::uint64_t c = sum;
+  const int ec = static_cast<int>(c & 0xFF);
+  if (ea == 0 || eb == 0) {  // a zero product leaves the sum, or 0
+    if (ec == 0) sum = 0;
+    return true;
+  }
+  __extension__ using Wide = unsigned __int128;
+  const Wide exact = static_cast<Wide>(significandOf(a)) * significandOf(b);
+  const int high = static_cast<int>(exact >> 79);
+  // The top 41 bits, halfway away from zero to 40.
+  const auto top = static_cast<std::uint64_t>(exact >> (38 + high));
+  std::uint64_t kp = (top >> 1) + (top & 1);
+  int ep = ea + eb - 129 + high;
+  const int carry = static_cast<int>(kp >> 40);
+  kp >>= carry;
+  ep += carry;
+  if (ep < 1 || ep > 255) return false;
+  const std::uint64_t negativeP = (a ^ b) >> 47 & 1;
+  if (ec == 0) {
+    sum = ((kp & kFractionMask) | negativeP << 39) << 8 | static_cast<unsigned>(ep);
+    return true;
+  }
+  const std::uint64_t kc = significandOf(c);
+  const std::uint64_t negativeC = c >> 47 & 1;
+  const bool productLarger = ep > ec || (ep == ec && kp >= kc);
+  std::uint64_t result;
+  if (!roundedSum(productLarger ? negativeP : negativeC, productLarger ? kp : kc,
+                  productLarger ? kc : kp, productLarger ? ep - ec : ec - ep,
+                  negativeP != negativeC, productLarger ? ep : ec, result)) {
+    return false;
+  }
+  sum = result;
+  return true;
 }
 
 static_assert(sizeof(SixByteReal) == 6, "SixByteReal is six bytes");

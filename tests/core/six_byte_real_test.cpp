@@ -698,18 +698,23 @@ TEST(SixByteRealText, ExpansionIsCutAfterTwelveDigits) {
 TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
   Operands operands(21);
   int declined = 0;
-  for (int i = 0; i < 20000; ++i) {
-    // Exponents from both ends of the range, so that some products and sums leave it;
-    // every fourth sum cancels the product nearly or exactly, every eighth is zero.
-    const SixByteReal a = operands.next(1, 255);
-    const SixByteReal b = i % 16 == 0 ? SixByteReal() : operands.next(1, 255);
+  for (int i = 0; i < 200000; ++i) {
+    // Half of the time exponents from both ends of the range, so that some products and
+    // sums leave it, else the magnitudes of a Run; every fourth sum cancels the product
+    // nearly or exactly, every eighth is zero.
+    const bool anywhere = i % 32 < 16;
+    const SixByteReal a = anywhere ? operands.next(1, 255) : operands.next(110, 135);
+    const SixByteReal b = i % 16 == 0 ? SixByteReal()
+                          : anywhere  ? operands.next(1, 255)
+                                      : operands.next(110, 135);
     RangeErrors::seen.clear();
     const SixByteReal product = a * b;
     const bool productInRange = RangeErrors::seen.empty();
     SixByteReal sum = i % 8 == 1   ? SixByteReal()
                       : i % 4 == 2 ? -product
                       : i % 4 == 3 ? operands.near(product, 3)
-                                   : operands.next(1, 255);
+                      : anywhere   ? operands.next(1, 255)
+                                   : operands.next(110, 135);
     const SixByteReal before = sum;
     const SixByteReal expected = product + sum;
     const bool expectedInRange = productInRange && RangeErrors::seen.empty();
@@ -724,6 +729,6 @@ TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
     ASSERT_TRUE(RangeErrors::seen.empty());
   }
   // Both ways are met.
-  EXPECT_GT(declined, 100);
-  EXPECT_LT(declined, 19000);
+  EXPECT_GT(declined, 1000);
+  EXPECT_LT(declined, 150000);
 }
