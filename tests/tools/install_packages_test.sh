@@ -47,13 +47,20 @@ removed half never unknown-name|removed half never unknown-name
 done pending never|never
 CASES
 
-# A lock held for 3 s: the script says so, waits, then installs.
-python3 -c 'import fcntl, sys, time
+# Holds a POSIX lock on FILE for SECONDS, as dpkg holds its own, in the background
+# (its process in $holder); returns once the lock is taken.
+hold_lock() {
+  rm -f "$work/locked"
+  python3 -c 'import fcntl, sys, time
 f = open(sys.argv[1], "w"); fcntl.lockf(f, fcntl.LOCK_EX); open(sys.argv[2], "w").close()
-time.sleep(3)' "$work/lock" "$work/locked" &
-holder=$!
-while [ ! -e "$work/locked" ]; do sleep 0.05; done
-rm -f "$CALLS"
+time.sleep(float(sys.argv[3]))' "$1" "$work/locked" "$2" &
+  holder=$!
+  while [ ! -e "$work/locked" ]; do sleep 0.05; done
+  rm -f "$CALLS"
+}
+
+# A lock held for 3 s: the script says so, waits, then installs.
+hold_lock "$work/lock" 3
 start=$(date +%s%N)
 output=$("$script" never)
 elapsed=$((($(date +%s%N) - start) / 1000000))
@@ -63,12 +70,7 @@ grep -q "install -y -q never" "$CALLS" || fail "not installed after the wait"
 wait "$holder"
 
 # A lock held longer than the wait: the script gives up without calling apt-get.
-python3 -c 'import fcntl, sys, time
-f = open(sys.argv[1], "w"); fcntl.lockf(f, fcntl.LOCK_EX); open(sys.argv[2], "w").close()
-time.sleep(30)' "$work/lock-frontend" "$work/locked-long" &
-holder=$!
-while [ ! -e "$work/locked-long" ]; do sleep 0.05; done
-rm -f "$CALLS"
+hold_lock "$work/lock-frontend" 30
 if error=$(ZORVANE_LOCK_WAIT=2 "$script" never 2>&1 >/dev/null); then
   fail "succeeded while the lock was held"
 fi
