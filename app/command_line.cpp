@@ -1,6 +1,6 @@
 // Our own options are taken out of the command line wherever they stand; everything else
 // is handed on to the program in its order.
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 #include <string_view>
 

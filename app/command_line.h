@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/hosts/window_backends.h"
 
 // The tools around the Run, each of which runs instead of the program: the words that are
 // no option are its operands (the images of --import, the picture of --export).

@@ -1,6 +1,6 @@
-#include "platform/key_table.h"
+#include "platform/hosts/key_table.h"
 
-#include "platform/console.h"
+#include "platform/system/console.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The backend of a window that cannot be opened: opening fails with the reason, so the
-// program falls back to headless keys and reports the failure as a graphics error. It is
-// makeWindowBackend itself in a build without a window system.
-#include "platform/backend.h"
+// program falls back to headless keys and reports the failure as a graphics error. A build
+// without a window system has only this one.
+#include "platform/hosts/window_backends.h"
 
 #include <utility>
 
@@ -29,10 +29,3 @@ class NoWindowBackend final : public Backend {
 std::unique_ptr<Backend> makeNoWindowBackend(std::string reason) {
   return std::make_unique<NoWindowBackend>(std::move(reason));
 }
-
-// A build with the window has its makeWindowBackend in window_loader.cpp.
-#if !ZORVANE_WINDOW_MODULE
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions&) {
-  return makeNoWindowBackend("this build has no window support");
-}
-#endif

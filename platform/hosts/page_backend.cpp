@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/key_table.h"
-#include "platform/surface.h"
+#include "platform/hosts/key_table.h"
+#include "platform/hosts/window_backends.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/surface.h"
+#include "platform/picture/visible_screen.h"
 
 namespace {
 
@@ -175,9 +177,6 @@ void pageTick() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options) {
+std::unique_ptr<Backend> makePageBackend(const BackendOptions& options) {
   return std::make_unique<WebBackend>(options);
 }
-
-// The page reads its pictures from the canvas (window.zorvane.frame()); no picture files.
-bool writeIndexedPng(const std::string&, const unsigned char*, int, int) { return false; }

@@ -18,12 +18,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/gif_recording.h"
-#include "platform/key_table.h"
-#include "platform/run_progress.h"
-#include "platform/surface.h"
+#include "platform/hosts/key_table.h"
+#include "platform/hosts/window_backends.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/surface.h"
+#include "platform/picture/visible_screen.h"
+#include "platform/session/animation.h"
+#include "platform/session/gif_recording.h"
+#include "platform/session/indexed_png.h"
+#include "platform/session/run_progress.h"
+#include "platform/system/backend.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
@@ -46,31 +51,6 @@ constexpr int kBellFrequency = 800;
 constexpr int kBellSamples = kBellSampleRate / 10;       // 100 ms
 constexpr int kBellAmplitude = 2000;                     // of 32767
 constexpr int kBellRampSamples = kBellSampleRate / 200;  // 5 ms in and out, against clicks
-
-// Keys typed while the program computes wait here until it reads them.
-class KeyQueue {
- public:
-  bool empty() const { return count_ == 0; }
-  void clear() { head_ = count_ = 0; }
-  // The bytes of one key press go in together or not at all: a full queue drops the
-  // newest key, never half of an extended key.
-  void push(const unsigned char* bytes, int length) {
-    if (count_ + length > kSize) return;
-    for (int i = 0; i < length; ++i) keys_[(head_ + count_++) % kSize] = bytes[i];
-  }
-  int pop() {
-    const int key = keys_[head_];
-    head_ = (head_ + 1) % kSize;
-    --count_;
-    return key;
-  }
-
- private:
-  static constexpr int kSize = 64;
-  unsigned char keys_[kSize] = {};
-  int head_ = 0;
-  int count_ = 0;
-};
 
 class WindowBackend;
 WindowBackend* activeWindow = nullptr;  // the one the Surface's tick hook reaches
@@ -224,14 +204,17 @@ class WindowBackend final : public Backend {
 
   // Called by the Surface every few hundred drawing operations: pumps the events (so that
   // keys typed now are kept and the close button is seen) and refreshes the window, both
-  // at most once per display frame.
+  // at most once per display frame. A close is only noted here: the drawing call that
+  // ticked is still on the stack, so the program ends at its next key read, key poll or
+  // shown step.
   void tick() override {
     if (window_ == nullptr || closeSeen_) return;
     if (SDL_GetTicks64() - lastPump_ < kFrameMilliseconds) return;
     pumpEvents();
-    endIfClosed();
     if (SDL_GetTicks64() - lastPresent_ >= kFrameMilliseconds) present();
   }
+
+  void stepShown() override { endIfClosed(); }
 
   // Sleeps in the event wait, so that a paused or slowed program takes keys and redraws
   // its window at once and uses no CPU to speak of.
@@ -644,6 +627,6 @@ void windowTick() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options) {
+std::unique_ptr<Backend> makeSdlWindowBackend(const BackendOptions& options) {
   return std::make_unique<WindowBackend>(options);
 }

@@ -1,4 +1,4 @@
-// makeWindowBackend of the programs. The window backend and the window system it needs
+// The window of the programs. The window backend and the window system it needs
 // live in a module that is loaded only here, when a window is to be opened: a headless or
 // batch start, or --help, loads none of it. The module takes the platform layer from the
 // program, which exports it.
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/hosts/window_backends.h"
 
 #ifndef ZORVANE_WINDOW_MODULE_DIR
 #define ZORVANE_WINDOW_MODULE_DIR "../lib/zorvane"
@@ -31,7 +31,7 @@ std::string programFolder() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options) {
+std::unique_ptr<Backend> loadWindowBackend(const BackendOptions& options) {
   // Beside the program in the build folder, in its library folder when installed. The
   // places follow from where the program itself lies, never from the environment.
   const std::string folder = programFolder();

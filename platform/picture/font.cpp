@@ -5,7 +5,7 @@
 // 0); among the letters only the descenders of g j p q y reach down into row 7.
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "platform/picture/surface.h"
 
 namespace {
 

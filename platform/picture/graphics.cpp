@@ -1,11 +1,11 @@
 // The graphics operations on the program's one surface, and the library's bookkeeping:
 // whether it is open, which screen is shown, the mode and the last result code.
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text_screen.h"
+#include "platform/picture/text_screen.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Surface, plus the mode switches between graphics and text screen.
 #pragma once
 
-#include "platform/surface.h"
+#include "platform/picture/surface.h"
 
 // Driver and mode numbers and the result codes the program uses.
 enum GraphicsDriver : int { DETECT = 0, CGA = 1, MCGA = 2, EGA = 3, EGA64 = 4, EGAMONO = 5,

@@ -2,7 +2,7 @@
 // translates by the viewport origin, intersects the result with the clip rectangle once
 // (the viewport when clipping is on, always the screen) and then writes raw pixels, so no
 // argument, however large, negative or reversed, reaches outside the framebuffer.
-#include "platform/surface.h"
+#include "platform/picture/surface.h"
 
 #include <algorithm>
 #include <cstring>

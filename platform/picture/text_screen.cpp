@@ -1,5 +1,5 @@
 // The 80 x 25 text console as cells; the console and the line editor write into it.
-#include "platform/text_screen.h"
+#include "platform/picture/text_screen.h"
 
 #include <cstring>
 

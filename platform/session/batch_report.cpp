@@ -1,4 +1,4 @@
-#include "platform/batch_report.h"
+#include "platform/session/batch_report.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/run_progress.h"
-#include "platform/text_file.h"
+#include "platform/session/run_progress.h"
+#include "platform/system/text_file.h"
 
 namespace {
 
@@ -79,18 +78,26 @@ void onProgress() {
   drawProgressLine();
 }
 
+bool reportStarted = false;
+bool batchRun = false;
+
+}  // namespace
+
+void setBatchMode(bool on) { batchRun = on; }
+bool batchMode() { return batchRun; }
+
 // A Run that stops half way (a run-time error) still says what it left behind, on a line
 // of its own before the program's last words.
-void onStop() {
+void finishBatchReport() {
+  if (!reportStarted) return;
+  reportStarted = false;
   if (runStarted) reportFiles("stopped and had written");
   endProgressLine();
 }
-
-}  // namespace
 
 void startBatchReport(const char* programName) {
   name = programName;
   onTerminal = ::isatty(STDERR_FILENO) == 1;
   setRunProgressListener(onProgress);
-  registerCleanUp(onStop);
+  reportStarted = true;
 }

@@ -3,6 +3,12 @@
 // Run one line with the files it wrote and the folder they are in.
 #pragma once
 
-// Installs the report (a Run progress listener and a clean-up). `programName` starts
-// each line.
+// --batch: the keys come from the batch backend; STOP then reports whether the Run
+// completed.
+void setBatchMode(bool on);
+bool batchMode();
+
+// Installs the report (a Run progress listener). `programName` starts each line.
 void startBatchReport(const char* programName);
+// The report's last line, at the program's end (a step of the clean-up).
+void finishBatchReport();

@@ -1,4 +1,4 @@
-#include "platform/gif_recording.h"
+#include "platform/session/gif_recording.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/surface.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/surface.h"
+#include "platform/picture/visible_screen.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
@@ -70,8 +72,8 @@ void toFullScreen(const unsigned char* pixels, int width, int height, unsigned c
 void failed(Recording& gif, int error) {
   if (gif.failed) return;
   gif.failed = true;
-  std::fprintf(stderr, "zorvane: the animated picture %s could not be written (%s)\n",
-               gif.path.c_str(), GifErrorString(error));
+  std::fprintf(stderr, "%s: the animated picture %s could not be written (%s)\n",
+               programName(), gif.path.c_str(), GifErrorString(error));
 }
 
 // The pending picture as a frame: only the rectangle where it differs from what is shown.

@@ -1,5 +1,7 @@
 // Indexed PNG files of colour numbers with the standard palette. libpng allocates from a
 // static arena, so a picture allocates nothing on the heap.
+#include "platform/session/indexed_png.h"
+
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/surface.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/surface.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/key_recording.h"
+#include "platform/session/key_recording.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/system/ways_out.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ void recordKey(char key) {
     if (written < 0 && errno == EINTR) continue;
     // The session goes on; the recording says once that it is incomplete.
     failed = true;
-    std::fprintf(stderr, "zorvane: the recording %s could not be written (%s)\n", recordingPath,
-                 written < 0 ? std::strerror(errno) : "nothing written");
+    std::fprintf(stderr, "%s: the recording %s could not be written (%s)\n", programName(),
+                 recordingPath, written < 0 ? std::strerror(errno) : "nothing written");
     return;
   }
 }

@@ -1,6 +1,6 @@
 // --gif in a build without giflib (the web page): the option is refused at the start, so
 // no frame is ever asked for.
-#include "platform/gif_recording.h"
+#include "platform/session/gif_recording.h"
 
 bool startGifRecording(const std::string&, bool, int, std::string& error) {
   error = "this build writes no GIF";

@@ -1,4 +1,4 @@
-#include "platform/run_progress.h"
+#include "platform/session/run_progress.h"
 
 #include <cstdio>
 

@@ -1,7 +1,8 @@
-// Pictures of the visible screen: the surface in graphics mode, the text screen drawn in
-// our font otherwise, saved as indexed PNG files (indexed_png.cpp) each time the program
-// waits for a key on a screen that changed. Every buffer is static, so a picture taken
-// during a Run allocates nothing.
+// Pictures of the visible screen (visible_screen.cpp), saved as indexed PNG files
+// (indexed_png.cpp) each time the program waits for a key on a screen that changed. Every
+// buffer is static, so a picture taken during a Run allocates nothing.
+#include "platform/session/screenshots.h"
+
 #include <errno.h>
 
 #include <cstdio>
@@ -10,19 +11,17 @@
 #include <string>
 #include <system_error>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/gif_recording.h"
-#include "platform/graphics.h"
-#include "platform/text_file.h"
-#include "platform/text_screen.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/text_screen.h"
+#include "platform/picture/visible_screen.h"
+#include "platform/session/gif_recording.h"
+#include "platform/session/indexed_png.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/text_file.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;                        // each glyph row drawn twice
-constexpr int kTextWidth = kTextColumns * kCellWidth;  // 640
-constexpr int kTextHeight = kTextRows * kCellHeight;   // 400
 constexpr int kPixels = kScreenWidth * kScreenHeight;
 
 // ---------------------------------------------------------------------------------------
@@ -89,34 +88,6 @@ void setScreenshotDirectory(const std::string& directory) {
                   shots.directory.c_str(), runtimeErrorName(number));
     ioErrorStop(number, location);
   }
-}
-
-void renderVisibleScreen(unsigned char* pixels, int& width, int& height) {
-  if (inGraphicsMode()) {
-    const Surface& surface = screenSurface();
-    for (int y = 0; y < kScreenHeight; ++y) {
-      std::memcpy(pixels + y * kScreenWidth, surface.row(y), kScreenWidth);
-    }
-    width = kScreenWidth;
-    height = kScreenHeight;
-    return;
-  }
-  // The text screen: black background, each cell's glyph in its colour; no cursor.
-  const TextScreen& screen = textScreen();
-  for (int r = 0; r < kTextRows; ++r) {
-    for (int c = 0; c < kTextColumns; ++c) {
-      const TextCell& cell = screen.cell(c + 1, r + 1);
-      const std::uint8_t* glyph = fontGlyph(static_cast<unsigned char>(cell.character));
-      const unsigned char colour = static_cast<unsigned char>(cell.colour & 15);
-      for (int y = 0; y < kCellHeight; ++y) {
-        unsigned char* out = pixels + (r * kCellHeight + y) * kTextWidth + c * kCellWidth;
-        const std::uint8_t bits = glyph[y / 2];
-        for (int x = 0; x < kCellWidth; ++x) out[x] = (bits & (0x80u >> x)) ? colour : 0;
-      }
-    }
-  }
-  width = kTextWidth;
-  height = kTextHeight;
 }
 
 void noteKeyWait() {

@@ -1,6 +1,6 @@
-// Backend: what shows the screen and supplies the keys. Headless reads key bytes from
-// standard input; the window backend (window_backend.cpp, the only user of SDL) shows the
-// surface or the text screen and translates key presses.
+// Backend: what shows the screen and supplies the keys. The headless ones
+// (headless_backend.cpp) read key bytes from standard input or a batch script; the hosts
+// (platform/hosts/) show the surface or the text screen in a window or a page.
 #pragma once
 
 #include <memory>
@@ -18,8 +18,12 @@ class Backend {
   virtual int nextKey() = 0;
   // Shows what changed (called when the program waits and at most once per frame).
   virtual void present() = 0;
-  // Called every few hundred drawing operations while the program computes.
+  // Called every few hundred drawing operations while the program computes. It may only
+  // take note of what happened (a close button): the program acts on it at its next key
+  // read, key poll or shown step, never inside a drawing call.
   virtual void tick() {}
+  // The networks have shown a step: where the program may end if the window was closed.
+  virtual void stepShown() {}
   virtual void bell() = 0;
   // Waits about `milliseconds`, still taking keys and window events.
   virtual void pause(int milliseconds);
@@ -28,54 +32,11 @@ class Backend {
   virtual void showEndMessage(const char* /*message*/) {}
 };
 
-struct BackendOptions {
-  int scale = 0;  // 0: the largest whole factor that fits the display
-  bool fullscreen = false;
-  bool mute = false;
-  int delay = 0;  // milliseconds of pause after every step the networks show (--delay)
-  const char* programName = "zorvane";  // the start of the window title
-};
-
-std::unique_ptr<Backend> makeHeadlessBackend();
-// Headless with the keys of a batch run: Run, a key at every wait, then STOP.
-std::unique_ptr<Backend> makeBatchBackend();
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options);
-// A window that cannot be opened: open fails with `reason`.
-std::unique_ptr<Backend> makeNoWindowBackend(std::string reason);
-
-// --batch: the keys come from the batch backend; STOP then reports whether the Run
-// completed.
-void setBatchMode(bool on);
-bool batchMode();
-
-// --delay: the networks' display pauses this long after each cycle of Network 1 and each
-// step of Network 2, so that a Run can be watched; 0 runs at full speed.
-void setAnimationDelay(int milliseconds);
-int animationDelay();
-// The next delay of the window's speed keys, slower (+1) or faster (-1), from 0 to 1000.
-int nextAnimationDelay(int milliseconds, int direction);
-// Paused, the display stops after the step just drawn until it is resumed or stepped.
-void setAnimationPaused(bool paused);
-bool animationPaused();
-void stepAnimation();  // while paused: one more step
-// Shows the step just drawn and pauses (nothing when the delay is 0 and not paused).
-void animationStep();
-
 // The backend in use, installed once at start.
 void installBackend(std::unique_ptr<Backend> backend);
 Backend& backend();
 
-// Screenshots: when a directory is set, each wait for a key whose screen differs from
-// the last picture saves DIR/0001.png, DIR/0002.png, ...
-void setScreenshotDirectory(const std::string& directory);
-// Called by keyPressed and readKey when the program starts to wait.
-void noteKeyWait();
-// The visible screen as colour numbers: the surface in graphics mode (640 x 480), the
-// text screen rendered in the font otherwise (640 x 400). Returns width and height.
-void renderVisibleScreen(unsigned char* pixels /* 640 * 480 */, int& width, int& height);
-// Writes an indexed PNG of colour numbers with the standard palette; false on failure.
-bool writeIndexedPng(const std::string& path, const unsigned char* pixels, int width,
-                     int height);
-
-// The standard 16-colour palette, as 0xRRGGBB.
-extern const unsigned int kPalette[16];
+// The headless backends: nothing is shown. Keys are the bytes of standard input.
+std::unique_ptr<Backend> makeHeadlessBackend();
+// Headless with the keys of a batch run: Run, a key at every wait, then STOP.
+std::unique_ptr<Backend> makeBatchBackend();

@@ -1,11 +1,11 @@
-// The keyboard, the 80 x 25 text console, the program's arguments, the date and the ways
-// the process stops. Keys and pictures come from the backend (backend.h).
+// The keyboard, the 80 x 25 text console, the program's arguments and the date. Keys and
+// pictures come from the backend (backend.h); the ways out are in ways_out.h.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/decimal.h"
+#include "platform/system/decimal.h"
 
 // Keyboard. An extended key arrives as 0 and then its scan code.
 constexpr char kKeyReturn = 13;
@@ -17,6 +17,13 @@ constexpr int kScanInsert = 82, kScanDelete = 83, kScanF1 = 59;  // F2..F10 foll
 
 bool keyPressed();  // a key waits; does not take it
 char readKey();     // waits for a key; no echo
+
+// What the session does at the keys, installed by the program: `wait` runs when the
+// program starts to wait for a key (a screenshot), `read` with every key taken (the key
+// recording). Either may be null.
+using KeyWaitHook = void (*)();
+using KeyReadHook = void (*)(char key);
+void setKeyHooks(KeyWaitHook wait, KeyReadHook read);
 
 // Text console.
 void clearScreen();
@@ -49,52 +56,3 @@ struct SystemDate {
   std::uint16_t year, month, day, dayOfWeek;
 };
 SystemDate getDate();
-
-// Ways out. Every one runs the registered clean-up once (files flushed and closed, the
-// window closed) before the process ends.
-using CleanUp = void (*)();
-void registerCleanUp(CleanUp cleanUp);
-[[noreturn]] void stopProgram(int exitCode);
-// "Runtime error N at LOCATION." and exit code N.
-[[noreturn]] void ioErrorStop(int errorNumber, std::string_view location);
-// The report goes to standard error instead of standard output: for the tools whose
-// standard output is a file being made.
-void reportErrorsOnStandardError();
-
-// For test harnesses that must outlive a stop (the fuzz targets): when set, stopProgram
-// and ioErrorStop run the clean-up and write the report as usual, then call the
-// interceptor instead of ending the process. It throws the harness's own exception;
-// should it return, the process ends as usual. In that mode the once-only guards of the
-// clean-up and of the end of input are re-armed before the call, so the next stop cleans
-// up again; clean-ups registered before are used up and must be registered anew. Null
-// (the default) ends the process as always.
-using StopInterceptor = void (*)(int exitCode);
-void setStopInterceptor(StopInterceptor interceptor);
-
-// Where the headless key input has ended: the program ends there as Escape at a key wait
-// does. The screens install the handler.
-using EndOfInputHandler = void (*)();
-void setEndOfInputHandler(EndOfInputHandler handler);
-// The key input has ended (or the window was closed): runs the handler, which does not
-// return (without one: stopProgram(1)).
-[[noreturn]] void endOfInput();
-
-// Error numbers of the run-time error report.
-enum RuntimeError : int {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kFileAccessDenied = 5,
-  kDiskReadError = 100,
-  kDiskWriteError = 101,
-  kFileNotOpen = 103,
-  kFileNotOpenForInput = 104,
-  kFileNotOpenForOutput = 105,
-  kInvalidNumericFormat = 106,
-  kDivisionByZero = 200,
-  kFloatingPointOverflow = 205,
-};
-
-// The short name of an error number, for the LOCATION of a report ("file not found");
-// "unknown error" for a number without one.
-const char* runtimeErrorName(int errorNumber);

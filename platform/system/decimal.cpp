@@ -1,7 +1,7 @@
 // Number to text and text to number, exactly: fixed-size big unsigned integers on the stack
 // carry every conversion, so no result depends on the machine's floating point and nothing
 // touches the heap.
-#include "platform/decimal.h"
+#include "platform/system/decimal.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/backend.h"
+#include "platform/system/backend.h"
 
 namespace {
 

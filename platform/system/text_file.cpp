@@ -1,7 +1,7 @@
 // Text files on plain descriptors with the handle's own buffer: no stream library and
 // nothing allocated. Every failure stops the program with a report that names what was
 // being done, to which file and why.
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 TextFile textFile1, textFile2, textFile3, textFile4, textFile5, textFile6;
 
@@ -24,6 +25,8 @@ int openFileCount = 0;
 
 bool enlist(TextFile* file) {
   if (openFileCount == kMaxOpenFiles) return false;
+  // Whatever way the program ends, what was written reaches the disk.
+  setFileCloser(closeAllTextFiles);
   openFiles[openFileCount++] = file;
   return true;
 }

@@ -1,5 +1,5 @@
 // The command line: our options out, the program's arguments through unchanged.
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
