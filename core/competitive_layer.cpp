@@ -125,7 +125,9 @@ bool accumulateInputs(int first, int last) {
   int u = first;
   for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
     bool needsEvery = false;
-    for (int k = 0; k < kSideBySide; ++k) needsEvery = needsEvery || takesEveryTerm(state.activation[u + k]);
+    for (int k = 0; k < kSideBySide; ++k) {
+      needsEvery = needsEvery || takesEveryTerm(state.activation[u + k]);
+    }
     inRange &= sumSideBySide<kSideBySide>(u, needsEvery ? every : nonZero, sums + (u - first));
   }
   for (; u <= last; ++u) {

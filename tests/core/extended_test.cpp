@@ -270,7 +270,8 @@ class Operands {
       return (significand() | kOne) >> bit << bit | std::uint64_t{1} << bit;
     };
     if (!forSum) {
-      const Extended a = make(below(2) != 0, exponentField(), withLowestBit(32 - static_cast<int>(below(2))));
+      const Extended a =
+          make(below(2) != 0, exponentField(), withLowestBit(32 - static_cast<int>(below(2))));
       const int target = below(2) != 0 ? static_cast<int>(below(4))
                                        : 0x7FFE - static_cast<int>(below(4));
       const int field = below(2) != 0 ? target - (a.signExponent() & 0x7FFF) + Extended::kBias

@@ -275,7 +275,8 @@ TEST(SingleExpansion, IsTheExactExpansionCutAfter18Digits) {
     expectExact(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
   }
   for (const float f : {0x1p-44F, 0x1.800002p-21F, 0x1p-45F, 0x1.fffffep-21F, 0x1.fffffep23F,
-                        0x1p24F, 0x1.000002p24F, -0.0625F, 1.0F, 0.0F, -0.0F, 1e-3F, 9.999999e-4F}) {
+                        0x1p24F, 0x1.000002p24F, -0.0625F, 1.0F, 0.0F, -0.0F, 1e-3F,
+                        9.999999e-4F}) {
     expectExact(f);
   }
 }
