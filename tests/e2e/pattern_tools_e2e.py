@@ -216,9 +216,10 @@ def images(scratch):
         with open(os.path.join(directory, name), "wb") as f:
             f.write(png(w, h, pixels))
     names = list(made)
-    for options, threshold, invert in [([], 128, False), (["--threshold", "200"], 200, False),
+    for options, threshold, invert in [(["--threshold", "128"], 128, False),
+                                       (["--threshold", "200"], 200, False),
                                        (["--invert", "--threshold", "64"], 64, True)]:
-        got, out, err = run(["--import"] + names[:2] + options + names[2:], directory)
+        got, out, err = run(["--import", "--no-trim"] + names[:2] + options + names[2:], directory)
         check(got == 0 and err == b"", f"--import {options}: exit {got}, {err!r}")
         expected = [model_pattern(*made[n], threshold, invert) for n in names]
         check(read_grids(out) == expected, f"--import {options}: the cells differ from the area rule")
