@@ -378,6 +378,11 @@ def import_automatic(scratch):
         got, out, err = run(["--import", file] + options, directory)
         got_rows = ["".join("1" if c else "0" for c in r) for p in read_grids(out) for r in p]
         check(got == 0 and got_rows == rows, f"--import {name}: exit {got}, {err!r}, rows {got_rows}")
+    got, out, _ = run(["--import", "thin-T.png", "--threshold=auto", "--trim"], directory)
+    check(got == 0 and read_grids(out) == [cells_of(T_ROWS)], f"--import --threshold=auto --trim: exit {got}")
+    for bad in [["--threshold", "bold"], ["--threshold", "256"], ["--trim=yes"], ["--no-trim=1"]]:
+        got, out, err = run(["--import", "thin-T.png"] + bad, directory)
+        check(got == 2 and out == b"", f"--import {bad}: exit {got}, {err!r}")
     # The thin T at the old fixed threshold loses its stem: why the default is automatic.
     got, out, _ = run(["--import", "thin-T.png", "--threshold", "128", "--no-trim"], directory)
     check(read_grids(out) != [cells_of(T_ROWS)], "--import of the thin T at 128 is already a T")
