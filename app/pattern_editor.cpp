@@ -1,5 +1,8 @@
 #include "app/pattern_editor.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -226,9 +229,25 @@ void extendedKey(PatternEditing& state, int scan) {
 }  // namespace
 
 bool editablePatternFile(const std::string& file, std::string& reason) {
-  if (!isFolder(file)) return true;
-  reason = file + " is a folder; --edit-patterns needs the name of a pattern file (a new name makes a new file)";
-  return false;
+  if (isFolder(file)) {
+    reason = file + " is a folder; --edit-patterns needs the name of a pattern file (a new name "
+                    "makes a new file)";
+    return false;
+  }
+  // A file that is there but cannot be read would open as an empty drawing, and a save
+  // would put that in its place.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return true;
+    reason = file + ": cannot be opened (" + fileProblem(errno) + ")";
+    return false;
+  }
+  if (!readablePatternFile(file.c_str())) {
+    reason = file + ": cannot be read as a pattern file (" +
+             (S_ISREG(status.st_mode) ? fileProblem(EACCES) : std::string("not a plain file")) + ")";
+    return false;
+  }
+  return true;
 }
 
 void runPatternEditor(const std::string& file) {

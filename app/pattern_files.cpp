@@ -231,7 +231,8 @@ void writePatternsToStandardOutput(const PatternList& patterns) {
 }
 
 bool readablePatternFile(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe would hold the open until someone writes to it.
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status {};
   const bool plain = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);

@@ -422,9 +422,13 @@ def check_more(scratch):
 def editor_failures(scratch):
     directory = os.path.join(scratch, "edit-failures")
     os.mkdir(directory)
-    # A folder as the file is refused before anything is drawn.
-    got, out, err = run(["--headless", "--edit-patterns", "."], directory, b" S")
-    check(got == 2 and b". is a folder" in err and out == b"", f"editor on a folder: exit {got}, {err!r}")
+    # A folder, or a file that cannot be read, is refused before anything is drawn.
+    os.mkfifo(os.path.join(directory, "pipe.dat"))
+    for name, reason in [(".", b". is a folder"), ("pipe.dat", b"pipe.dat: cannot be read as a pattern "
+                                                                 b"file (not a plain file)")]:
+        got, out, err = run(["--headless", "--edit-patterns", name], directory, b" S")
+        check(got == 2 and reason in err and out == b"", f"editor on {name}: exit {got}, {err!r}")
+    os.unlink(os.path.join(directory, "pipe.dat"))
     # A save into a folder that does not exist: the reason, the drawing kept; leaving
     # then loses it and says so.
     for keys, code in [(b" S", 1), (b" S\x1bN", 1), (b" S\x1bY\x1bN", 1)]:
