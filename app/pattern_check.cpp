@@ -45,8 +45,7 @@ void checkLineEnds(const char* name, PatternFileReport& report) {
                               (bare == 1 ? " line ends" : " lines end") +
                               " without CR LF (the first is line " + std::to_string(first) +
                               "); a line end is read only at CR, so each such line runs on "
-                              "into the next (zorvane --fix-line-ends " + name +
-                              " makes them CR LF)");
+                              "into the next (--fix-line-ends makes them CR LF)");
   }
 }
 
