@@ -8,8 +8,9 @@
 
 #include "app/replaced_file.h"
 #include "core/network_state.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 Pattern patternOf(const PatternText& text) {
   Pattern pattern;

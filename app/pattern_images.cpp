@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "app/replaced_file.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/indexed_png.h"
+#include "platform/system/console.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
