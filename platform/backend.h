@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Backend {
  public:
@@ -76,6 +77,9 @@ void renderVisibleScreen(unsigned char* pixels /* 640 * 480 */, int& width, int&
 // Writes an indexed PNG of colour numbers with the standard palette; false on failure.
 bool writeIndexedPng(const std::string& path, const unsigned char* pixels, int width,
                      int height);
+// The same picture as the bytes of a PNG file (for pages that inline their pictures).
+bool encodeIndexedPng(const unsigned char* pixels, int width, int height,
+                      std::vector<unsigned char>& png);
 
 // The standard 16-colour palette, as 0xRRGGBB.
 extern const unsigned int kPalette[16];
