@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   std::vector<char*> replayPointers;
   if (!cli.learning.replayFile.empty() &&
       !replaySession(argc, argv, cli, replayWords, replayPointers, error)) {
-    refuse(error);
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
     return 2;
   }
   if (cli.help) {
