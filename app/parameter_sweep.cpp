@@ -360,6 +360,7 @@ class Sweep {
     onTerminal_ = ::isatty(STDERR_FILENO) == 1;
     std::size_t next = 0;
     bool failedToStart = false;
+    bool stopping = false;
     while ((next < runs_.size() && !interrupted && !failedToStart) || !children_.empty()) {
       while (next < runs_.size() && static_cast<int>(children_.size()) < jobs && !interrupted &&
              !failedToStart) {
@@ -367,6 +368,12 @@ class Sweep {
       }
       showProgress();
       if (children_.empty()) break;
+      // Interrupted: the Runs under way are ended too (a Ctrl-C on the terminal reaches
+      // them itself; a signal sent to the sweep alone does not).
+      if (interrupted && !stopping) {
+        stopping = true;
+        for (const Child& child : children_) ::kill(child.pid, SIGTERM);
+      }
       int status = 0;
       const pid_t ended = ::waitpid(-1, &status, 0);
       if (ended < 0) {

@@ -181,3 +181,7 @@ std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options) {
 
 // The page reads its pictures from the canvas (window.zorvane.frame()); no picture files.
 bool writeIndexedPng(const std::string&, const unsigned char*, int, int) { return false; }
+bool encodeIndexedPng(const unsigned char*, int, int, std::vector<unsigned char>& png) {
+  png.clear();
+  return false;
+}
