@@ -418,6 +418,11 @@ class Sweep {
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::string log = folder + "/run.log";
+    // The program's own file by name first: under an emulator /proc/self/exe may be the
+    // emulator, while the name it gives is the program's.
+    char self[4096];
+    const ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    self[selfLength > 0 ? selfLength : 0] = '\0';
     const pid_t pid = ::fork();
     if (pid < 0) {
       std::fprintf(stderr, "%s: --sweep: cannot start a Run (%s)\n", request_.programName,
@@ -432,6 +437,7 @@ class Sweep {
       ::dup2(input, STDIN_FILENO);
       ::dup2(output, STDOUT_FILENO);
       ::dup2(output, STDERR_FILENO);
+      if (self[0] != '\0') ::execv(self, argv.data());
       ::execv("/proc/self/exe", argv.data());
       ::execvp(request_.startedAs, argv.data());
       ::_exit(127);
