@@ -13,9 +13,9 @@
 #include <cstring>
 #include <map>
 
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/surface.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/surface.h"
+#include "platform/session/indexed_png.h"
 #include "screens/parameter_editor.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/run_summary.h"
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 // The values of FROM:TO:STEP, written with as many decimals as the most precise of the
 // three (so 0.005:0.02:0.005 gives 0.005, 0.010, 0.015, 0.020). Each value is checked as

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 // The lines of FILE.args for a session started with `cli`: "--set=NAME=VALUE" for each
 // setting, "--edit-patterns=FILE" for the editor, then "--" and the program's arguments

@@ -11,7 +11,7 @@
 
 #include "app/pattern_files.h"
 #include "app/run_summary.h"
-#include "platform/backend.h"
+#include "platform/session/indexed_png.h"
 #include "screens/parameter_editor.h"
 
 namespace {
