@@ -67,7 +67,8 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
                      std::string& error) {
   auto choose = [&](PatternTool chosen) {
     if (tool.tool != PatternTool::kNone && tool.tool != chosen) {
-      error = "only one of --check, --edit-patterns, --import, --export, --noisy at a time";
+      error = "only one of --check, --edit-patterns, --import, --export, --noisy, "
+              "--fix-line-ends at a time";
     }
     tool.tool = chosen;
   };
@@ -79,10 +80,17 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
     }
     tool.file = std::string(value);
   };
-  if (name == "--check" || name == "--import" || name == "--invert") {
+  if (name == "--check" || name == "--import" || name == "--invert" || name == "--trim" ||
+      name == "--no-trim" || name == "--fix-line-ends") {
     if (name == "--check") choose(PatternTool::kCheck);
     if (name == "--import") choose(PatternTool::kImport);
+    if (name == "--fix-line-ends") choose(PatternTool::kFixLineEnds);
     if (name == "--invert") tool.invert = true;
+    if (name == "--trim" || name == "--no-trim") tool.trim = name == "--trim";
+  } else if (name == "--output") {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) error = "option '--output' needs a file name";
+    tool.output = std::string(value);
   } else if (name == "--edit-patterns") {
     choose(PatternTool::kEdit);
     fileOf("a pattern file");
@@ -95,8 +103,10 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
   } else if (name == "--threshold") {
     std::string_view value;
     int level = 0;
-    if (!takeValue(value) || !parseWhole(value, 3, 255, level)) {
-      error = "option '--threshold' needs a whole number from 0 to 255";
+    if (takeValue(value) && value == "auto") {
+      level = -1;
+    } else if (!parseWhole(value, 3, 255, level)) {
+      error = "option '--threshold' needs 'auto' or a whole number from 0 to 255";
     }
     tool.threshold = level;
   } else if (name == "--flip" || name == "--seed") {
@@ -112,6 +122,88 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
   return true;
 }
 
+// The options of the summary, the report, the sweep and the replay. Returns false when
+// `name` is none of them; otherwise true, with `error` set when the option is bad.
+template <typename TakeValue>
+bool parseLearningOption(std::string_view name, bool hasValue, TakeValue takeValue,
+                         LearningOptions& learning, std::string& error) {
+  auto fileOf = [&](std::string& file) {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) {
+      error = "option " + quoted(name) + " needs a file name";
+      return;
+    }
+    file = std::string(value);
+  };
+  if (name == "--summary" || name == "--sweep-plan") {
+    if (hasValue) error = "option " + quoted(name) + " takes no value";
+    (name == "--summary" ? learning.summary : learning.sweepPlan) = true;
+  } else if (name == "--report") {
+    fileOf(learning.reportFile);
+  } else if (name == "--sweep-png") {
+    fileOf(learning.sweepPicture);
+  } else if (name == "--replay") {
+    fileOf(learning.replayFile);
+  } else if (name == "--jobs") {
+    std::string_view value;
+    if (!takeValue(value) || !parseWhole(value, 4, 1024, learning.jobs) || learning.jobs < 1) {
+      error = "option '--jobs' needs a whole number of Runs at a time from 1 to 1024";
+    }
+  } else if (name == "--sweep") {
+    std::string_view value;
+    const bool given = takeValue(value);
+    const std::size_t equals = given ? value.find('=') : std::string_view::npos;
+    SweepRange range;
+    if (equals != std::string_view::npos && equals > 0) {
+      range.name = std::string(value.substr(0, equals));
+      const std::string_view bounds = value.substr(equals + 1);
+      const std::size_t first = bounds.find(':');
+      const std::size_t second = first == std::string_view::npos ? first : bounds.find(':', first + 1);
+      if (second != std::string_view::npos) {
+        range.from = std::string(bounds.substr(0, first));
+        range.to = std::string(bounds.substr(first + 1, second - first - 1));
+        range.step = std::string(bounds.substr(second + 1));
+      }
+    }
+    if (range.from.empty() || range.to.empty() || range.step.empty()) {
+      error = "option '--sweep' needs NAME=FROM:TO:STEP" +
+              (given ? ", not " + quoted(value) : std::string());
+    }
+    learning.sweeps.push_back(range);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The combinations of the learning options that make sense.
+namespace {
+
+bool checkLearningOptions(const CommandLine& out, std::string& error) {
+  const LearningOptions& learning = out.learning;
+  const bool sweep = !learning.sweeps.empty();
+  if ((learning.jobs > 0 || learning.sweepPlan || !learning.sweepPicture.empty()) && !sweep) {
+    error = "options '--jobs', '--sweep-plan' and '--sweep-png' go with '--sweep'";
+  } else if (sweep && (out.batch || out.tool.tool != PatternTool::kNone ||
+                       !learning.replayFile.empty() || learning.summary ||
+                       !learning.reportFile.empty())) {
+    error = "option '--sweep' makes Runs of its own: it goes with '--set', '--jobs', "
+            "'--sweep-plan' and '--sweep-png' only";
+  } else if (!learning.sweepPicture.empty() && learning.sweeps.size() != 2) {
+    error = "option '--sweep-png' needs exactly two swept names";
+  } else if (!learning.replayFile.empty() && (out.batch || !out.recordFile.empty())) {
+    error = "option '--replay' runs a recorded session: not with '--batch' or '--record'";
+  } else if ((learning.summary || !learning.reportFile.empty()) &&
+             out.tool.tool != PatternTool::kNone) {
+    error = "options '--summary' and '--report' read a Run's files, not a pattern tool's";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
@@ -121,7 +213,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view text = argv[i];
-    if (optionsEnded || text.size() < 2 || text.substr(0, 2) != "--") {
+    const bool shortOutput = !optionsEnded && text == "-o";  // --output's short name
+    if (!shortOutput && (optionsEnded || text.size() < 2 || text.substr(0, 2) != "--")) {
       out.arguments.push_back(argv[i]);
       continue;
     }
@@ -129,7 +222,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       optionsEnded = true;
       continue;
     }
-    const Option option = splitOption(text);
+    const Option option = splitOption(shortOutput ? std::string_view("--output") : text);
 
     // An option with an argument takes it after "=" or as the next word.
     auto takeValue = [&](std::string_view& value) {
@@ -204,10 +297,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       }
       out.settings.emplace_back(std::string(setting.substr(0, equals)),
                                 std::string(setting.substr(equals + 1)));
+    } else if (parseLearningOption(option.name, option.hasValue, takeValue, out.learning, error)) {
+      if (!error.empty()) return false;
     } else if (parseToolOption(option.name, takeValue, out.tool, error)) {
       if (!error.empty()) return false;
       if (option.hasValue && (option.name == "--check" || option.name == "--import" ||
-                              option.name == "--invert")) {
+                              option.name == "--invert" || option.name == "--trim" ||
+                              option.name == "--no-trim" || option.name == "--fix-line-ends")) {
         error = "option " + quoted(option.name) + " takes no value";
         return false;
       }
@@ -220,7 +316,12 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     error = "option '--batch' runs the program, not a pattern tool";
     return false;
   }
-  return true;
+  if (!out.tool.output.empty() && out.tool.tool != PatternTool::kImport &&
+      out.tool.tool != PatternTool::kNoisy) {
+    error = "option '--output' is for --import and --noisy";
+    return false;
+  }
+  return checkLearningOptions(out, error);
 }
 
 const char* usageText() {
@@ -246,6 +347,8 @@ const char* usageText() {
          "  --gif-every N       headless: a GIF frame after every N steps the networks show\n"
          "                      (besides one at every key wait)\n"
          "  --set NAME=VALUE    start with parameter NAME at VALUE (may be repeated)\n"
+         "  --replay FILE       headless: the keys of a --record FILE with the options of\n"
+         "                      FILE.args (--record writes it beside the keys)\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --                  end of options: the words after it go to the program as they are\n"
@@ -255,15 +358,33 @@ const char* usageText() {
          "  F9 full speed, F11 or Alt+Return full screen, F12 save zorvane-NNNN.png\n"
          "\n"
          "Your own patterns (each runs instead of the program):\n"
-         "  --check             read anninn1.dat and anntest1.dat as a Run would and\n"
-         "                      report their patterns and surprises (exit 1 on a warning)\n"
+         "  --check [FILE...]   read the files (default anninn1.dat and anntest1.dat) as a\n"
+         "                      Run would and report their patterns and surprises\n"
+         "                      (exit 1 on a warning)\n"
          "  --edit-patterns FILE  draw the patterns of FILE (or of a new one) on the screen\n"
          "  --import IMAGE...   PNG images, one pattern each, as pattern text on standard\n"
-         "                      output; --threshold N (default 128) is the luminance below\n"
-         "                      which a cell is on, --invert swaps on and off\n"
-         "  --export FILE OUT.png  the patterns of FILE as one picture\n"
+         "                      output; --threshold auto (the default: found from each\n"
+         "                      image) or N, the luminance below which a cell is on;\n"
+         "                      --no-trim keeps the margins round the ink; --invert swaps\n"
+         "                      on and off\n"
+         "  --export FILE OUT.png  the patterns of FILE as one picture (at most 4096)\n"
          "  --noisy FILE --flip P --seed S  a copy of FILE's patterns on standard output,\n"
          "                      each cell flipped with probability P (the same for a seed)\n"
+         "  --output FILE       (or -o FILE) --import and --noisy write FILE, only when\n"
+         "                      all went well\n"
+         "  --fix-line-ends FILE...  rewrite the files with CR LF line ends\n"
+         "\n"
+         "What the network learned (from the files of a Run in the current folder):\n"
+         "  --summary           each pattern's class and hidden units, and the totals\n"
+         "                      (with --batch: after the Run)\n"
+         "  --report FILE.html  the Run as one self-contained page: parameters, patterns,\n"
+         "                      hidden maps, classes and Network 1's weights as pictures\n"
+         "  --sweep NAME=FROM:TO:STEP  a Run for each value (repeat for a grid), each in a\n"
+         "                      fresh folder, as CSV on standard output: the values, then\n"
+         "                      classes, test_in_class, exit\n"
+         "  --jobs N            Runs of a sweep at a time (default: the cores)\n"
+         "  --sweep-plan        the sweep's command lines instead of its Runs\n"
+         "  --sweep-png FILE    with two swept names: a heat map of test_in_class\n"
          "\n"
          "Arguments:\n"
          "  /H                  the high-resolution mode on EGA adapters\n";

@@ -10,14 +10,33 @@
 
 // The tools around the Run, each of which runs instead of the program: the words that are
 // no option are its operands (the images of --import, the picture of --export).
-enum class PatternTool { kNone, kCheck, kEdit, kImport, kExport, kNoisy };
+enum class PatternTool { kNone, kCheck, kEdit, kImport, kExport, kNoisy, kFixLineEnds };
 struct PatternToolOptions {
   PatternTool tool = PatternTool::kNone;
   std::string file;     // --edit-patterns FILE, --export FILE, --noisy FILE
-  int threshold = 128;  // --threshold N: a cell is on below this luminance (0..255)
+  int threshold = -1;   // --threshold N: a cell is on below this luminance (0..255);
+                        // -1: auto, found from the image
+  bool trim = true;     // --trim, --no-trim: the image cropped to its ink first
+  std::string output;   // --output FILE (-o): --import and --noisy write FILE, whole or not
   bool invert = false;  // --invert
   std::string flip;     // --flip P, as typed
   std::string seed;     // --seed S, as typed
+};
+
+// What the network learned, and sweeps of parameters: --summary, --report FILE,
+// --sweep NAME=FROM:TO:STEP (repeated), --jobs N, --sweep-plan, --sweep-png FILE; and
+// --replay FILE, a recording with the options it was made with.
+struct SweepRange {
+  std::string name, from, to, step;  // as typed
+};
+struct LearningOptions {
+  bool summary = false;
+  std::string reportFile;
+  std::vector<SweepRange> sweeps;
+  int jobs = 0;  // 0: the cores
+  bool sweepPlan = false;
+  std::string sweepPicture;
+  std::string replayFile;
 };
 
 struct CommandLine {
@@ -33,6 +52,7 @@ struct CommandLine {
   int gifEvery = 0;
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
   PatternToolOptions tool;
+  LearningOptions learning;
   std::vector<char*> arguments;  // the rest, argv[0] first
 };
 

@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/fix_line_ends.h"
 #include "app/noisy_patterns.h"
 #include "app/pattern_check.h"
 #include "app/pattern_editor.h"
+#include "app/parameter_sweep.h"
 #include "app/pattern_images.h"
+#include "app/recorded_options.h"
+#include "app/run_report.h"
+#include "app/run_summary.h"
 #include "app/start_up.h"
 #include "core/real.h"
 #include "platform/hosts/window_backends.h"
@@ -100,7 +105,8 @@ void installDisplay(const CommandLine& cli) {
 // that cannot be written stops the program at once.
 bool startKeepingTheSession(const CommandLine& cli) {
   std::string error;
-  if (!cli.recordFile.empty() && !startKeyRecording(cli.recordFile, error)) {
+  if (!cli.recordFile.empty() && (!startKeyRecording(cli.recordFile, error) ||
+                                   !writeRecordedOptions(cli.recordFile, cli, error))) {
     std::fprintf(stderr, "%s: cannot write the recording %s (%s)\n", kProgramName,
                  cli.recordFile.c_str(), error.c_str());
     return false;
@@ -124,18 +130,62 @@ int runPatternTool(const CommandLine& cli) {
   setStartUpParameters();
   switch (tool.tool) {
     case PatternTool::kCheck:
-      return runPatternCheck();
+      return runPatternCheck(operands);
     case PatternTool::kNoisy:
       reportErrorsOnStandardError();
-      return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed);
+      return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed, tool.output);
     case PatternTool::kImport:
       reportErrorsOnStandardError();
-      return runImport(operands, tool.threshold, tool.invert);
+      return runImport(operands, ImportRule{tool.threshold, tool.trim, tool.invert}, tool.output);
+    case PatternTool::kFixLineEnds:
+      return runFixLineEnds(operands);
+    case PatternTool::kEdit: {
+      std::string reason;
+      if (editablePatternFile(tool.file, reason)) return -1;
+      std::fprintf(stderr, "%s\n", reason.c_str());
+      return 2;
+    }
     case PatternTool::kExport:
       return runExport(tool.file.c_str(), operands);
     default:
       return -1;
   }
+}
+
+// --summary and --report: after a --batch Run, or at once on the files of an earlier one.
+const LearningOptions* learningAfterRun = nullptr;
+
+int reportOnRun(const LearningOptions& learning) {
+  int code = 0;
+  if (learning.summary) code = runSummaryTool(kProgramName);
+  if (code == 0 && !learning.reportFile.empty()) code = runReportTool(kProgramName, learning.reportFile);
+  return code;
+}
+
+void reportAfterBatchRun() {
+  if (learningAfterRun != nullptr && reportOnRun(*learningAfterRun) != 0) setBatchRunFailed();
+}
+
+// --replay FILE: the command line again, with the options of FILE.args before the given
+// ones, headless, the keys from FILE.
+bool replaySession(int argc, char** argv, CommandLine& cli, std::vector<std::string>& words,
+                   std::vector<char*>& pointers, std::string& error) {
+  const std::string file = cli.learning.replayFile;
+  bool missingArgs = false;
+  if (!prepareReplay(file, argc, argv, words, missingArgs, error)) return false;
+  if (missingArgs) {
+    std::fprintf(stderr,
+                 "%s: %s.args is missing: the keys are replayed with the options of this "
+                 "command line alone, which may not be those they were recorded with\n",
+                 kProgramName, file.c_str());
+  }
+  pointers.clear();
+  for (std::string& word : words) pointers.push_back(word.data());
+  if (!parseCommandLine(static_cast<int>(pointers.size()), pointers.data(), cli, error)) {
+    error = (missingArgs ? "" : file + ".args: ") + error;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -146,6 +196,13 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parseCommandLine(argc, argv, cli, error)) {
     refuse(error);
+    return 2;
+  }
+  std::vector<std::string> replayWords;
+  std::vector<char*> replayPointers;
+  if (!cli.learning.replayFile.empty() &&
+      !replaySession(argc, argv, cli, replayWords, replayPointers, error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
     return 2;
   }
   if (cli.help) {
@@ -164,6 +221,26 @@ int main(int argc, char** argv) {
   }
   setStartUpSettings(cli.settings);
   setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());
+  if (!cli.learning.sweeps.empty()) {
+    SweepRequest sweep;
+    sweep.ranges = cli.learning.sweeps;
+    sweep.settings = cli.settings;
+    sweep.jobs = cli.learning.jobs;
+    sweep.plan = cli.learning.sweepPlan;
+    sweep.picture = cli.learning.sweepPicture;
+    sweep.programName = kProgramName;
+    sweep.startedAs = argc > 0 ? argv[0] : kProgramName;
+    return runSweep(sweep);
+  }
+  const bool reportAsked = cli.learning.summary || !cli.learning.reportFile.empty();
+  if (reportAsked && !cli.batch) {
+    setStartUpParameters();
+    return reportOnRun(cli.learning);
+  }
+  if (reportAsked) {
+    learningAfterRun = &cli.learning;
+    setAfterBatchRun(reportAfterBatchRun);
+  }
   if (cli.tool.tool != PatternTool::kNone) {
     const int code = runPatternTool(cli);
     if (code >= 0) return code;

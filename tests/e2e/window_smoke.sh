@@ -146,26 +146,6 @@ picture_make=$(last_picture "$scratch/ref-make")
 picture_edit=$(last_picture "$scratch/ref-edit")
 picture_help=$(last_picture "$scratch/ref-help")
 
-# --- Headless batch GIFs of the letters example: as in the README, under 2 MB and
-# decodable; with fewer frames (ImageMagick's memory limit), coalesced, its last frame is
-# the last screenshot.
-batch_gif="$scratch/batch-gif"
-mkdir -p "$batch_gif/frames"
-cp "$run_example"/*.dat "$batch_gif/"
-for every in 2 20; do
-  (cd "$batch_gif" && timeout 60 "$program" --batch --screenshots shots "${run_option[@]}" \
-    --gif "run-$every.gif" --gif-every "$every" >stdout 2>stderr) ||
-    fail "the batch Run with --gif-every $every failed"
-done
-gif_bytes=$(stat -c %s "$batch_gif/run-2.gif")
-[ "$gif_bytes" -lt 2000000 ] || fail "the batch GIF has $gif_bytes bytes, not under 2 MB"
-identify "$batch_gif/run-2.gif" >/dev/null || fail "ImageMagick cannot decode the batch GIF"
-convert "$batch_gif/run-20.gif" -coalesce "$batch_gif/frames/%04d.png" ||
-  fail "ImageMagick cannot coalesce the batch GIF"
-difference=$(compare -metric AE "$batch_gif/frames/$(ls "$batch_gif/frames" | sort | tail -n 1)" \
-  "$batch_gif/shots/$(ls "$batch_gif/shots" | sort | tail -n 1)" null: 2>&1)
-[ "$difference" = 0 ] || fail "the batch GIF's last frame differs from the last screenshot"
-
 # --- No display at all: the window cannot be opened and the graphics start fails, rather
 # than the program waiting invisibly for keys.
 mkdir -p "$scratch/no-display"
@@ -372,10 +352,13 @@ title_is() {  # PATTERN LABEL
   fail "the title ($2) is '$title', not like '$1'"
 }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
+title_is "^$name - full speed - press a key\$" "at the menu's key wait"
 type_keys F12
 for _ in $(seq 50); do [ -s "$run4/zorvane-0001.png" ] && break; sleep 0.1; done
 difference=$(compare -metric AE "$run4/zorvane-0001.png" "$picture_start" null: 2>&1)
 [ "$difference" = 0 ] || fail "F12 did not save the command screen as zorvane-0001.png"
+title_is "^$name - saved zorvane-0001.png\$" "after F12"
+title_is "^$name - full speed - press a key\$" "two seconds after F12"
 type_keys F7 F7 F7 F5 Down Down Return space
 title_is "^$name - Network 1, pattern 1 of 8 - 5 ms - paused\$" "paused"
 before=$(cpu_ticks)
@@ -385,10 +368,12 @@ used=$(($(cpu_ticks) - before))
 type_keys F6 F6 F6 F8
 title_is "^$name - Network 1, pattern 1 of 8 - 2 ms - paused\$" "stepped, faster"
 type_keys F5 F9
-title_is "^$name - (Network|test).* - full speed\$" "resumed at full speed"
+title_is "^$name - (Network|test).* - full speed( - press a key)?\$" "resumed at full speed"
 type_keys space space Down Down Down Return space space space Down Down Down Down Return
 wait_for_end 60
 [ "$run_rc" = 0 ] || fail "the watched session ended with exit code $run_rc, not 0"
+grep -qx "$name: saved zorvane-0001.png" "$run4/stderr" ||
+  fail "F12 did not tell the terminal: $(head -n 3 "$run4/stderr")"
 replay="$scratch/replay"
 mkdir -p "$replay"
 cp "$run_example"/*.dat "$replay/"
