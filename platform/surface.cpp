@@ -5,6 +5,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -66,6 +67,7 @@ void Surface::setTickHook(TickHook hook) { tickHook = hook; }
 void Surface::reset() {
   settings_ = kDefaultSettings;
   std::memset(pixels_, 0, sizeof pixels_);
+  shownTextCount_ = 0;
   drawn();
 }
 
@@ -97,10 +99,37 @@ Surface::Area Surface::clipArea() const {
 // Writes an area that the caller has already cut to the screen or the clip rectangle.
 void Surface::fillArea(const Area& area, std::uint8_t colour) {
   if (area.empty()) return;
+  forgetTexts(area);
   for (Coord y = area.top; y <= area.bottom; ++y) {
     std::memset(&pixels_[y][area.left], colour,
                 static_cast<std::size_t>(area.right - area.left + 1));
   }
+}
+
+void Surface::forgetTexts(const Area& area) {
+  int kept = 0;
+  for (int i = 0; i < shownTextCount_; ++i) {
+    const ShownText& shown = shownTexts_[i];
+    const bool covered = shown.left >= area.left && shown.left <= area.right &&
+                         shown.top >= area.top && shown.top <= area.bottom;
+    if (!covered) shownTexts_[kept++] = shown;
+  }
+  shownTextCount_ = kept;
+}
+
+// A text whose first character is shown; blanks alone say nothing. When the store is full
+// the oldest text gives way.
+void Surface::noteText(Coord left, Coord top, const char* text, std::uint8_t colour) {
+  if (colour == 0) return;
+  if (text[std::strspn(text, " ")] == '\0') return;
+  if (shownTextCount_ == kMostShownTexts) {
+    std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
+    --shownTextCount_;
+  }
+  ShownText& shown = shownTexts_[shownTextCount_++];
+  shown.left = static_cast<int>(left);
+  shown.top = static_cast<int>(top);
+  std::snprintf(shown.text, sizeof shown.text, "%s", text);
 }
 
 void Surface::setviewport(int left, int top, int right, int bottom, int clip) {
@@ -322,6 +351,10 @@ void Surface::outtextxy(int x, int y, const char* text) {
     if (settings_.justifyVertical == 1) top -= kGlyphSize / 2;
     const Area clip = clipArea();
     const std::uint8_t colour = planes(settings_.colour);
+    forgetTexts(Area{left, top, left + width - 1, top + kGlyphSize - 1}.intersect(clip));
+    if (left >= clip.left && left <= clip.right && top >= clip.top && top <= clip.bottom) {
+      noteText(left, top, text, colour);
+    }
     // Only the characters that can touch the clip rectangle are looked at.
     const Coord firstChar = std::max<Coord>(0, (clip.left - left) / kGlyphSize - 1);
     for (Coord i = firstChar; i < length; ++i) {

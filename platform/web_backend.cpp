@@ -5,22 +5,25 @@
 // page stays alive while the program waits or computes.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/graphics.h"
 #include "platform/key_table.h"
 #include "platform/surface.h"
+#include "platform/text_screen.h"
 
 namespace {
 
 // While the program computes, the page gets its turn (and the canvas the newest picture)
 // at most this often.
 constexpr double kFrameMilliseconds = 33;
-// A program polling for a key waits this long for one when none is queued; a key typed
-// ends the wait at once.
-constexpr int kPollMilliseconds = 50;
+// A key wait lasts until the page queues input: no timer runs meanwhile.
+constexpr int kUntilInput = -1;
 
 // The page's side: web/page.html defines `Module.zorvanePage` before the program starts.
 EM_JS(void, pageOpen, (const unsigned int* palette, int mute), {
@@ -35,10 +38,16 @@ EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
 
 EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting !== 0); });
 
+// What the screen says, for the page's copy in words.
+EM_JS(void, pageWords, (const char* words, int graphics), {
+  Module.zorvanePage.words(UTF8ToString(words), graphics !== 0);
+});
+
 // The page's turn: its events and painting, then the program goes on.
 EM_ASYNC_JS(void, pageTurn, (), { await Module.zorvanePage.turn(); });
 
-// Suspends the program until input is queued or `milliseconds` have passed.
+// Suspends the program until input is queued or `milliseconds` have passed (below 0:
+// until input).
 EM_ASYNC_JS(void, pageWaitForInput, (int milliseconds), {
   await Module.zorvanePage.waitForInput(milliseconds);
 });
@@ -55,6 +64,63 @@ EM_JS(int, pageNextInput, (char* code, int size, int* flags), {
   HEAP32[flags >> 2] = (item.numLock ? 1 : 0) | (item.controlLetter << 8);
   return 256;
 });
+
+// Runs of blanks said once, none at either end.
+void appendWords(std::string& line, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    const bool blank = *c == ' ';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : *c;
+  }
+}
+
+void endLine(std::string& words, std::string& line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (!line.empty()) words += line + '\n';
+  line.clear();
+}
+
+// The words of the screen shown, a line each: the text screen's rows, or the texts on the
+// graphics screen from the top down, those at one height from left to right.
+std::string screenWords() {
+  std::string words;
+  std::string line;
+  if (!inGraphicsMode()) {
+    const TextScreen& screen = textScreen();
+    for (int row = 1; row <= kTextRows; ++row) {
+      char cells[kTextColumns + 1] = {};
+      for (int column = 1; column <= kTextColumns; ++column) {
+        const char c = screen.cell(column, row).character;
+        cells[column - 1] = c >= 32 && c <= 126 ? c : ' ';
+      }
+      appendWords(line, cells);
+      endLine(words, line);
+    }
+    return words;
+  }
+  const Surface& surface = screenSurface();
+  std::vector<int> order(static_cast<std::size_t>(surface.shownTextCount()));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), [&surface](int a, int b) {
+    const Surface::ShownText& first = surface.shownText(a);
+    const Surface::ShownText& second = surface.shownText(b);
+    return first.top != second.top ? first.top < second.top : first.left < second.left;
+  });
+  // Texts at one height far apart (a menu line and the date beside it) are lines apart.
+  constexpr int kFarApart = 32;
+  int top = -1;
+  int right = 0;
+  for (const int i : order) {
+    const Surface::ShownText& shown = surface.shownText(i);
+    if (shown.top != top || shown.left > right + kFarApart) endLine(words, line);
+    top = shown.top;
+    right = shown.left + 8 * static_cast<int>(std::strlen(shown.text));
+    if (!line.empty()) line += ' ';
+    appendWords(line, shown.text);
+  }
+  endLine(words, line);
+  return words;
+}
 
 class WebBackend;
 WebBackend* activePage = nullptr;  // the one the Surface's tick hook reaches
@@ -84,14 +150,14 @@ class WebBackend final : public Backend {
   bool keyWaiting() override {
     if (fill()) return true;
     present();
-    sleepWaiting(kPollMilliseconds);
+    sleepWaiting();
     return fill();
   }
 
   int nextKey() override {
     while (!fill()) {
       present();
-      sleepWaiting(kPollMilliseconds);
+      sleepWaiting();
     }
     const int key = pending_[0];
     pending_[0] = pending_[1];
@@ -150,10 +216,18 @@ class WebBackend final : public Backend {
     return true;
   }
 
-  // A key wait with nothing queued: the page may see that the program waits.
-  void sleepWaiting(int milliseconds) {
+  // A key wait with nothing queued: the page may see that the program waits, and reads
+  // what the screen says when that has changed.
+  void sleepWaiting() {
+    std::string words = screenWords();
+    const bool graphics = inGraphicsMode();
+    if (words != words_ || graphics != wordsInGraphics_) {
+      words_ = std::move(words);
+      wordsInGraphics_ = graphics;
+      pageWords(words_.c_str(), graphics ? 1 : 0);
+    }
     pageWaiting(1);
-    pageWaitForInput(milliseconds);
+    pageWaitForInput(kUntilInput);
     pageWaiting(0);
     lastTurn_ = emscripten_get_now();
   }
@@ -167,6 +241,8 @@ class WebBackend final : public Backend {
   unsigned char shown_[kScreenWidth * kScreenHeight] = {};
   int shownWidth_ = 0;
   int shownHeight_ = 0;
+  std::string words_;  // what the page was last told the screen says
+  bool wordsInGraphics_ = false;
 };
 
 void pageTick() {
