@@ -117,18 +117,23 @@ void Surface::forgetTexts(const Area& area) {
   shownTextCount_ = kept;
 }
 
-// A text whose first character is shown; blanks alone say nothing. When the store is full
-// the oldest text gives way.
-void Surface::noteText(Coord left, Coord top, const char* text, std::uint8_t colour) {
-  if (colour == 0) return;
+// A text whose first character is shown; blanks alone say nothing, nor does a text with
+// nothing of another colour round its strokes (one drawn on its own colour, which is
+// unseen or only erases). When the store is full the oldest text gives way.
+void Surface::noteText(const Area& box, const char* text, std::uint8_t colour) {
   if (text[std::strspn(text, " ")] == '\0') return;
+  bool seen = false;
+  for (Coord y = box.top; y <= box.bottom && !seen; ++y) {
+    for (Coord x = box.left; x <= box.right && !seen; ++x) seen = pixels_[y][x] != colour;
+  }
+  if (!seen) return;
   if (shownTextCount_ == kMostShownTexts) {
     std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
     --shownTextCount_;
   }
   ShownText& shown = shownTexts_[shownTextCount_++];
-  shown.left = static_cast<int>(left);
-  shown.top = static_cast<int>(top);
+  shown.left = static_cast<int>(box.left);
+  shown.top = static_cast<int>(box.top);
   std::snprintf(shown.text, sizeof shown.text, "%s", text);
 }
 
@@ -351,10 +356,8 @@ void Surface::outtextxy(int x, int y, const char* text) {
     if (settings_.justifyVertical == 1) top -= kGlyphSize / 2;
     const Area clip = clipArea();
     const std::uint8_t colour = planes(settings_.colour);
-    forgetTexts(Area{left, top, left + width - 1, top + kGlyphSize - 1}.intersect(clip));
-    if (left >= clip.left && left <= clip.right && top >= clip.top && top <= clip.bottom) {
-      noteText(left, top, text, colour);
-    }
+    const Area box = Area{left, top, left + width - 1, top + kGlyphSize - 1}.intersect(clip);
+    forgetTexts(box);
     // Only the characters that can touch the clip rectangle are looked at.
     const Coord firstChar = std::max<Coord>(0, (clip.left - left) / kGlyphSize - 1);
     for (Coord i = firstChar; i < length; ++i) {
@@ -371,6 +374,7 @@ void Surface::outtextxy(int x, int y, const char* text) {
         }
       }
     }
+    if (!box.empty() && box.left == left && box.top == top) noteText(box, text, colour);
   }
   drawn();
 }

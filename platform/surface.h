@@ -71,8 +71,9 @@ class Surface {
 
   // The texts drawn and still shown, each by the screen place of its first character, so
   // that what the screen says can be read out in words (the page's copy for a screen
-  // reader). A fill over that place or a text laid over it takes it away; a text in
-  // colour 0 only erases. Kept without the heap: the networks' display draws texts.
+  // reader). A fill over that place or a text laid over it takes it away; a text drawn on
+  // its own colour is not seen and only erases. Kept without the heap: the networks'
+  // display draws texts.
   static constexpr int kShownTextLength = 80;
   static constexpr int kMostShownTexts = 128;
   struct ShownText {
@@ -97,7 +98,7 @@ class Surface {
                    const Area& clip);
   void drawn();
   void forgetTexts(const Area& area);
-  void noteText(long long left, long long top, const char* text, std::uint8_t colour);
+  void noteText(const Area& box, const char* text, std::uint8_t colour);
 
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];

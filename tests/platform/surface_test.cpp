@@ -787,12 +787,19 @@ TEST_F(SurfaceTest, ShownTextsFollowWhatTheScreenSays) {
   s->outtextxy(700, 5, "clipped away");
   EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,25:Net 1", "94,70:abcd"}));
 
-  // A text over the place of another replaces it; one in colour 0 only erases.
+  // A text over the place of another replaces it; one in the colour of its ground only
+  // erases, one in black on white is read.
   s->outtextxy(5, 5, "Net 2");
   EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"94,70:abcd", "15,25:Net 2"}));
   s->setcolor(16);  // colour 0 by its four bits
-  s->outtextxy(84, 50, "    ");
+  s->outtextxy(84, 50, "abcd");
   EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,25:Net 2"}));
+  s->setfillstyle(1, 15);
+  s->bar(300, 0, 400, 20);
+  s->outtextxy(300, 0, "black");
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,25:Net 2", "310,20:black"}));
+  s->setfillstyle(0, 0);
+  s->bar(300, 0, 400, 20);
 
   // A fill over a text's first character takes it away, one beside it does not.
   s->setcolor(14);

@@ -16,6 +16,8 @@ const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
 
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
 const repository = path.resolve(__dirname, '..', '..');
 const examples = path.join(repository, 'examples');
 
@@ -272,6 +274,10 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   compareFiles(program, await pageFiles(page), expectedFiles);
   compareFiles(`${program}'s downloads`, await downloadedFiles(page), expectedFiles);
   await page.close();
+  await testPhone(browser.browser(), base, program, expectedFiles);
+  await testKeyboard(browser.browser(), base, program);
+  await testRefusals(browser.browser(), base, program);
+  await testIdle(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
   // wait by the letters; its Run timed against the native batch Run of the letters.
@@ -328,6 +334,8 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   assert.match(await third.textContent('#status'),
                /ended with an error \(exit code 2\): Runtime error 2 at opening anninn1\.dat/,
                `${program}: the page shows the run-time error`);
+  assert.match(await third.textContent('[role="alert"]'), /Runtime error 2 at opening anninn1\.dat/,
+               `${program}: the run-time error is announced`);
   await third.close();
 
   browser.removeAllListeners('page');
@@ -344,6 +352,202 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   for (const dir of [folder, folder + '-shots', batchFolder]) fs.rmSync(dir, { recursive: true });
 }
 
+// The centre of a command menu line (0 Help .. 4 STOP) on the picture as the page shows it.
+async function menuLine(page, line) {
+  const box = await page.locator('#screen').boundingBox();
+  return { x: (280 / 640) * box.width, y: ((352 + 15 * line) / 480) * box.height };
+}
+
+async function tapMenu(page, line, what) {
+  await until(page, what);
+  await page.tap('#screen', { position: await menuLine(page, line) });
+}
+
+async function tapPicture(page, what) {
+  await until(page, what);
+  const box = await page.locator('#screen').boundingBox();
+  await page.tap('#screen', { position: { x: box.width / 2, y: box.height / 3 } });
+}
+
+async function tapKeys(page, keys) {
+  for (const key of keys) await page.tap(`#keys button[data-key="${key}"]`);
+}
+
+// What the page reads out, and the picture's label.
+function spoken(page) {
+  return page.evaluate(() => ({ words: document.getElementById('words').textContent,
+                                label: document.getElementById('screen').getAttribute('aria-label'),
+                                live: document.getElementById('words').getAttribute('aria-live') }));
+}
+
+// axe-core's serious and critical findings on the page as it is.
+async function accessibilityFaults(page, when) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+  const found = await page.evaluate(async () => (await axe.run(document)).violations
+    .filter(v => v.impact === 'serious' || v.impact === 'critical').map(v => `${v.id}: ${v.help}`));
+  assert.deepStrictEqual(found, [], `axe-core ${when}`);
+}
+
+// Nothing wider than the page, the panel within it, the picture 4:3.
+async function checkLayout(page, label) {
+  const layout = await page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const side = document.getElementById('side').getBoundingClientRect();
+    const keys = document.getElementById('keys').getBoundingClientRect();
+    return { page: document.documentElement.clientWidth, scrolled: document.documentElement.scrollWidth,
+             screen: [screen.left, screen.width, screen.height], side: [side.left, side.right], keys: keys.right };
+  });
+  assert.ok(layout.scrolled <= layout.page, `${label}: the page is ${layout.scrolled} px wide in ${layout.page}`);
+  assert.ok(layout.side[1] <= layout.page && layout.keys <= layout.page, `${label}: the panel or the keys are cut`);
+  assert.ok(Math.abs(layout.screen[1] * 3 - layout.screen[2] * 4) <= 4, `${label}: the picture is not 4:3`);
+  return layout;
+}
+
+// A phone with touch: Make, Run with its waits, Results with its pages and STOP by taps
+// alone give the native Run's files; the page is read out and passes axe-core on the way.
+async function testPhone(browser, base, program, expectedFiles) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  await page.goto(`${base}/${program}.html?example=letters&delay=0&set=${kAddressSetting}`);
+  await until(page, `${program} phone: the menu`);
+  const layout = await checkLayout(page, `${program} at 390 x 844`);
+  assert.ok(layout.screen[1] >= 370, `${program} phone: the picture is only ${layout.screen[1]} px wide`);
+  let said = await spoken(page);
+  assert.strictEqual(said.live, 'polite');
+  assert.strictEqual(said.label, `${program}: the command menu`);
+  for (const line of ['... Help', '... Make', '... Run', '... Results', '... STOP', 'Commands']) {
+    assert.ok(said.words.split('\n').includes(line), `${program}: the menu's words lack "${line}": ${said.words}`);
+  }
+  await accessibilityFaults(page, `${program} at the menu`);
+
+  await tapMenu(page, 1, `${program} phone: the menu`);  // Make
+  await until(page, `${program} phone: the parameter editor`);
+  said = await spoken(page);
+  assert.match(said.label, new RegExp(`^${program}: the text screen`), `${program}: the editor's label`);
+  await tapKeys(page, ['5', 'Enter', '6', '0', 'Enter', 'Enter']);
+  await tapMenu(page, 2, `${program} phone: the menu after Make`);  // Run
+  await until(page, `${program} phone: the first wait of the Run`);
+  await accessibilityFaults(page, `${program} during a Run`);
+  await tapPicture(page, `${program} phone: the first wait`);
+  await tapPicture(page, `${program} phone: the second wait`);
+  await tapPicture(page, `${program} phone: the third wait`);
+  await tapMenu(page, 3, `${program} phone: the menu after the Run`);  // Results
+  await until(page, `${program} phone: a Results page`);
+  said = await spoken(page);
+  assert.strictEqual(said.label, `${program}: Results`, `${program}: the Results page's label`);
+  assert.ok(said.words.split('\n').length > 5, `${program}: the Results page's words: ${said.words}`);
+  await accessibilityFaults(page, `${program} on a Results page`);
+  for (let wait = 0; wait < 3; ++wait) await tapPicture(page, `${program} phone: Results page ${wait + 1}`);
+  await tapMenu(page, 4, `${program} phone: the menu after Results`);  // STOP
+  await until(page, `${program} phone: the end after STOP`, true);
+  assert.strictEqual(await page.evaluate(() => zorvane.exitCode()), 0, `${program} phone: STOP's exit code`);
+  compareFiles(`${program} by taps`, await pageFiles(page), expectedFiles);
+  await context.close();
+}
+
+// Tab and Shift+Tab move through the picture and every control, each with an outline,
+// and reach the program never; a control worked from the keyboard keeps the keys, one
+// clicked gives them back to the picture.
+async function testKeyboard(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  const wide = await checkLayout(page, `${program} at 1280 x 800`);
+  assert.ok(wide.screen[1] > 640, `${program}: the picture stays ${wide.screen[1]} px wide at 1280 x 800`);
+  const expected = await page.evaluate(() => [...document.querySelectorAll(
+    '#screen, button:not([hidden]), select, a[href], input:not([hidden])')].map(e => e.id || e.dataset.key || e.textContent));
+  const inputs = await page.evaluate(() => zorvane.inputs());
+  await page.focus('#screen');
+  const visited = [];
+  for (let i = 0; i < expected.length; ++i) {
+    const focused = await page.evaluate(() => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      return { name: e.id || e.dataset.key || e.textContent, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
+    });
+    assert.ok(focused.outline, `${program}: ${focused.name} has no focus outline`);
+    visited.push(focused.name);
+    await page.keyboard.press('Tab');
+  }
+  assert.deepStrictEqual(visited, expected, `${program}: the focus order`);
+  for (let i = 0; i < expected.length; ++i) await page.keyboard.press('Shift+Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen', `${program}: Shift+Tab back to the picture`);
+  // Space and Return on controls work them and stay there.
+  await page.focus('#mute');
+  await page.keyboard.press('Space');
+  assert.strictEqual(await page.isChecked('#mute'), true, `${program}: Space on the mute box`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.focus('#files a').then(() => page.keyboard.press('Enter'))]);
+  assert.ok(download.suggestedFilename().endsWith('.dat'), `${program}: Return on a file link downloads it`);
+  assert.strictEqual(await page.evaluate(() => zorvane.inputs()), inputs, `${program}: a key reached the program from a control`);
+  // Clicked, the box hands the keys back to the picture.
+  await page.click('#mute');
+  await page.keyboard.press('ArrowDown');
+  assert.strictEqual(await page.evaluate(() => zorvane.inputs()), inputs + 1, `${program}: the keys after a click on the box`);
+  await context.close();
+
+  const small = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const smallPage = await small.newPage();
+  await smallPage.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(smallPage, `${program}: the menu at 800 x 600`);
+  const narrow = await checkLayout(smallPage, `${program} at 800 x 600`);
+  assert.ok(narrow.screen[1] >= 640, `${program}: the picture at 800 x 600 is ${narrow.screen[1]} px wide`);
+  await small.close();
+}
+
+// At a key wait the page works on no timer and leaves its status box alone: chromium's
+// own task time over 10 s.
+async function testIdle(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  await page.evaluate(() => {
+    window.statusWrites = 0;
+    new MutationObserver(() => ++window.statusWrites).observe(document.getElementById('status'),
+      { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+  const session = await context.newCDPSession(page);
+  await session.send('Performance.enable');
+  const taskTime = async () => (await session.send('Performance.getMetrics')).metrics.find(m => m.name === 'TaskDuration').value;
+  const before = await taskTime();
+  const started = Date.now();
+  await new Promise(resolve => setTimeout(resolve, 10000));
+  const busy = (await taskTime() - before) / ((Date.now() - started) / 1000);
+  console.log(`${program}: ${(100 * busy).toFixed(2)}% of a core at a key wait`);
+  assert.ok(busy < 0.01, `${program}: ${(100 * busy).toFixed(2)}% of a core at a key wait`);
+  assert.strictEqual(await page.evaluate(() => window.statusWrites), 0, `${program}: the status box was written at a key wait`);
+  await context.close();
+}
+
+// A bad address option: one line that names it and why, no command-line help, and a way
+// to start with the defaults.
+async function testRefusals(browser, base, program) {
+  const cases = [
+    ['set=bogus=1', /^The address option set=bogus=1 is refused: unknown parameter "bogus"/],
+    ['delay=-5', /^The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000\.$/],
+    ['set=learningRate=1e999', /^The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range/],
+  ];
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  for (const [option, line] of cases) {
+    await page.goto(`${base}/${program}.html?example=letters&${option}`);
+    await until(page, `${program}: the refusal of ${option}`, true);
+    const shown = await page.evaluate(() => ({ alert: document.querySelector('[role="alert"]').textContent,
+                                               text: document.body.innerText,
+                                               defaults: !document.getElementById('defaults').hidden,
+                                               restart: !document.getElementById('restart').hidden }));
+    assert.match(shown.alert, line, `${program}: the refusal of ${option}`);
+    assert.ok(!shown.text.includes('/H'), `${program}: the command-line help is shown for ${option}`);
+    assert.deepStrictEqual([shown.defaults, shown.restart], [true, false], `${program}: the buttons after ${option}`);
+  }
+  await Promise.all([page.waitForNavigation(), page.click('#defaults')]);
+  assert.strictEqual(new URL(page.url()).search, '?example=letters', `${program}: the defaults' address`);
+  await until(page, `${program}: the menu with the defaults`);
+  await context.close();
+}
+
 async function main() {
   const [webDir, nativeDir, ...programs] = process.argv.slice(2);
   if (!webDir || !nativeDir || programs.length === 0) {
@@ -353,12 +557,12 @@ async function main() {
   const requested = [];
   const server = await serve(path.resolve(webDir), requested);
   const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvane-chromium-'));
-  const browser = await chromium.launchPersistentContext(profile, {
+  const chromiumProcess = await chromium.launch({
     executablePath: findChromium(),
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+  const browser = await chromiumProcess.newContext();
   // Bytes leave the page as base64 text.
   await browser.addInitScript(() => {
     window.toBase64 = bytes => {
@@ -370,9 +574,8 @@ async function main() {
   try {
     for (const program of programs) await testProgram(browser, base, requested, path.resolve(nativeDir), program);
   } finally {
-    await browser.close();
+    await chromiumProcess.close();
     server.close();
-    fs.rmSync(profile, { recursive: true });
   }
 }
 
