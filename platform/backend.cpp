@@ -2,10 +2,12 @@
 #include "platform/backend.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
 #include "platform/gif_recording.h"
+#include "platform/run_progress.h"
 
 namespace {
 
@@ -80,6 +82,20 @@ void animationStep() {
   if (delayMilliseconds <= 0) return;
   backend().present();
   backend().pause(delayMilliseconds);
+}
+
+void describeViewerTitle(const char* programName, char* text, int size) {
+  if (size <= 0) return;
+  char progress[80];
+  describeRunProgress(runProgress(), progress, sizeof progress);
+  char speed[24];
+  if (delayMilliseconds > 0) {
+    std::snprintf(speed, sizeof speed, "%d ms", delayMilliseconds);
+  } else {
+    std::snprintf(speed, sizeof speed, "full speed");
+  }
+  std::snprintf(text, static_cast<std::size_t>(size), "%s%s%s - %s%s", programName,
+                progress[0] != '\0' ? " - " : "", progress, speed, paused ? " - paused" : "");
 }
 
 void setBatchMode(bool on) { batchRun = on; }

@@ -60,6 +60,9 @@ bool animationPaused();
 void stepAnimation();  // while paused: one more step
 // Shows the step just drawn and pauses (nothing when the delay is 0 and not paused).
 void animationStep();
+// The title of the one who watches: "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused".
+// Writes at most `size` - 1 characters and a terminating zero.
+void describeViewerTitle(const char* programName, char* text, int size);
 
 // The backend in use, installed once at start.
 void installBackend(std::unique_ptr<Backend> backend);

@@ -38,6 +38,16 @@ EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
 
 EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting !== 0); });
 
+// The page's title, as the window's.
+EM_JS(void, pageTitle, (const char* title), { Module.zorvanePage.title(UTF8ToString(title)); });
+
+// The next of the watcher's commands given on the page (a ViewerCommand), or -1.
+EM_JS(int, pageNextViewerCommand, (), {
+  const command = Module.zorvanePage.nextViewerCommand();
+  return command === undefined ? -1 : command;
+});
+enum ViewerCommand { kPauseOrResume = 0, kStep = 1, kSlower = 2, kFaster = 3, kFullSpeed = 4 };
+
 // What the screen says, for the page's copy in words.
 EM_JS(void, pageWords, (const char* words, int graphics), {
   Module.zorvanePage.words(UTF8ToString(words), graphics !== 0);
@@ -166,6 +176,7 @@ class WebBackend final : public Backend {
   }
 
   void present() override {
+    takeViewerCommands();
     int width = 0;
     int height = 0;
     renderVisibleScreen(frame_, width, height);
@@ -185,12 +196,19 @@ class WebBackend final : public Backend {
     if (emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
     present();
     pageTurn();
+    takeViewerCommands();
     lastTurn_ = emscripten_get_now();
   }
 
+  // Paused, the program waits for the watcher's next command (or a key) with no timer.
   void pause(int milliseconds) override {
     present();
-    emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
+    if (animationPaused()) {
+      pageWaitForInput(kUntilInput);
+      takeViewerCommands();
+    } else {
+      emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
+    }
     lastTurn_ = emscripten_get_now();
   }
 
@@ -214,6 +232,37 @@ class WebBackend final : public Backend {
       for (int i = 0; i < key.length; ++i) pending_[pendingCount_++] = key.bytes[i];
     }
     return true;
+  }
+
+  // The commands of the one who watches, as the window's keys F5 to F9; the title tells
+  // the result, and is sent only when it changes.
+  void takeViewerCommands() {
+    for (int command = pageNextViewerCommand(); command >= 0; command = pageNextViewerCommand()) {
+      switch (command) {
+        case kPauseOrResume:
+          setAnimationPaused(!animationPaused());
+          break;
+        case kStep:
+          stepAnimation();
+          break;
+        case kSlower:
+          setAnimationDelay(nextAnimationDelay(animationDelay(), +1));
+          break;
+        case kFaster:
+          setAnimationDelay(nextAnimationDelay(animationDelay(), -1));
+          break;
+        case kFullSpeed:
+          setAnimationDelay(0);
+          break;
+        default:
+          break;
+      }
+    }
+    char title[sizeof title_];
+    describeViewerTitle(options_.programName, title, sizeof title);
+    if (std::strcmp(title, title_) == 0) return;
+    std::memcpy(title_, title, sizeof title_);
+    pageTitle(title_);
   }
 
   // A key wait with nothing queued: the page may see that the program waits, and reads
@@ -241,6 +290,7 @@ class WebBackend final : public Backend {
   unsigned char shown_[kScreenWidth * kScreenHeight] = {};
   int shownWidth_ = 0;
   int shownHeight_ = 0;
+  char title_[160] = {};
   std::string words_;  // what the page was last told the screen says
   bool wordsInGraphics_ = false;
 };

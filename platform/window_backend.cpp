@@ -22,7 +22,6 @@
 #include "platform/console.h"
 #include "platform/gif_recording.h"
 #include "platform/key_table.h"
-#include "platform/run_progress.h"
 #include "platform/surface.h"
 
 namespace {
@@ -471,19 +470,8 @@ class WindowBackend final : public Backend {
 
   // "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused", set only when it changes.
   void showTitle() {
-    char progress[80];
-    describeRunProgress(runProgress(), progress, sizeof progress);
     char title[sizeof title_];
-    const int delay = animationDelay();
-    char speed[24];
-    if (delay > 0) {
-      std::snprintf(speed, sizeof speed, "%d ms", delay);
-    } else {
-      std::snprintf(speed, sizeof speed, "full speed");
-    }
-    std::snprintf(title, sizeof title, "%s%s%s - %s%s", options_.programName,
-                  progress[0] != '\0' ? " - " : "", progress, speed,
-                  animationPaused() ? " - paused" : "");
+    describeViewerTitle(options_.programName, title, sizeof title);
     if (std::strcmp(title, title_) == 0) return;
     std::memcpy(title_, title, sizeof title_);
     SDL_SetWindowTitle(window_, title_);

@@ -1,6 +1,8 @@
 // Where the Run is, as the window title and the batch progress line tell it.
 #include "platform/run_progress.h"
 
+#include "platform/backend.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +49,23 @@ TEST(RunProgressTest, TheListenerHearsEveryReportAndReadsIt) {
   EXPECT_EQ(heard, 2);
   EXPECT_EQ(lastPattern, 2);
   EXPECT_EQ(runProgress().pass, RunPass::kNone);
+}
+
+// The window's and the page's title: the program, the progress, the speed, paused.
+TEST(RunProgressTest, TheViewerTitleTellsProgressSpeedAndPause) {
+  char text[160];
+  reportRunProgress({});
+  setAnimationDelay(0);
+  describeViewerTitle("zorvane", text, sizeof text);
+  EXPECT_EQ(std::string(text), "zorvane - full speed");
+  reportRunProgress({RunPass::kNetwork1, 3, 8, 0, 0});
+  setAnimationDelay(5);
+  setAnimationPaused(true);
+  describeViewerTitle("zorvane48", text, sizeof text);
+  EXPECT_EQ(std::string(text), "zorvane48 - Network 1, pattern 3 of 8 - 5 ms - paused");
+  setAnimationPaused(false);
+  setAnimationDelay(0);
+  reportRunProgress({});
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testPhone(browser.browser(), base, program, expectedFiles);
   await testKeyboard(browser.browser(), base, program);
   await testRefusals(browser.browser(), base, program);
-  await testIdle(browser.browser(), base, program);
+  await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
   // wait by the letters; its Run timed against the native batch Run of the letters.
@@ -496,28 +496,70 @@ async function testKeyboard(browser, base, program) {
   await small.close();
 }
 
-// At a key wait the page works on no timer and leaves its status box alone: chromium's
-// own task time over 10 s.
-async function testIdle(browser, base, program) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
-  await until(page, `${program}: the menu`);
-  await page.evaluate(() => {
-    window.statusWrites = 0;
-    new MutationObserver(() => ++window.statusWrites).observe(document.getElementById('status'),
-      { childList: true, characterData: true, subtree: true, attributes: true });
-  });
+// The share of a core chromium's tasks for the page take over `seconds`.
+async function busyShare(context, page, seconds) {
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const taskTime = async () => (await session.send('Performance.getMetrics')).metrics.find(m => m.name === 'TaskDuration').value;
   const before = await taskTime();
   const started = Date.now();
-  await new Promise(resolve => setTimeout(resolve, 10000));
+  await new Promise(resolve => setTimeout(resolve, seconds * 1000));
   const busy = (await taskTime() - before) / ((Date.now() - started) / 1000);
+  await session.detach();
+  return busy;
+}
+
+function pictureSum(page) {
+  return page.evaluate(() => zorvane.frame().pixels.reduce((sum, p, i) => (sum + p * (i % 251 + 1)) % 1000000007, 0));
+}
+
+// At a key wait, and paused in a Run, the page works on no timer and leaves its status box
+// alone: chromium's own task time over 10 s. Paused, a step draws one step; slower, faster
+// and full speed change the delay; the tab's title says so, as the window's does.
+async function testIdleAndWatching(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  assert.strictEqual(await page.title(), `${program} - 5 ms`, `${program}: the title at the menu`);
+  await page.evaluate(() => {
+    window.statusWrites = 0;
+    new MutationObserver(() => ++window.statusWrites).observe(document.getElementById('status'),
+      { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+  let busy = await busyShare(context, page, 10);
   console.log(`${program}: ${(100 * busy).toFixed(2)}% of a core at a key wait`);
   assert.ok(busy < 0.01, `${program}: ${(100 * busy).toFixed(2)}% of a core at a key wait`);
   assert.strictEqual(await page.evaluate(() => window.statusWrites), 0, `${program}: the status box was written at a key wait`);
+
+  // Paused at the Run's first wait, it stops at the first step after it.
+  await page.evaluate(() => zorvane.keys('PP\r'));
+  await until(page, `${program}: the first wait of the Run`);
+  assert.match(await page.title(), / - Network 1, pattern 1 of \d+ - 5 ms$/, `${program}: the title in a Run`);
+  await page.click('#pause');
+  await page.waitForFunction(() => document.title.endsWith(' - 5 ms - paused'));
+  assert.strictEqual(await page.getAttribute('#pause', 'aria-pressed'), 'true', `${program}: the pause button's state`);
+  await page.evaluate(() => zorvane.keys(' '));
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Paused.');
+  await page.waitForTimeout(300);
+  const paused = await pictureSum(page);
+  busy = await busyShare(context, page, 10);
+  console.log(`${program}: ${(100 * busy).toFixed(2)}% of a core paused`);
+  assert.ok(busy < 0.01, `${program}: ${(100 * busy).toFixed(2)}% of a core paused`);
+  assert.strictEqual(await pictureSum(page), paused, `${program}: the picture changed while paused`);
+  await page.click('#viewer button[data-viewer="1"]');
+  await page.waitForFunction(sum => zorvane.frame().pixels.reduce((s, p, i) => (s + p * (i % 251 + 1)) % 1000000007, 0) !== sum, paused);
+  const titles = [];
+  for (const [selector, key] of [['3', null], ['2', null], [null, 'F7'], ['4', null]]) {
+    if (selector) await page.click(`#viewer button[data-viewer="${selector}"]`);
+    else await page.keyboard.press(key);
+    await page.waitForFunction(seen => document.title !== seen, titles[titles.length - 1] || `${program} - 5 ms - paused`);
+    titles.push((await page.title()).replace(/^.* - (\S+ \S+) - paused$/, '$1'));
+  }
+  assert.deepStrictEqual(titles, ['2 ms', '5 ms', '10 ms', 'full speed'], `${program}: the speeds in the title`);
+  await page.keyboard.press('F5');
+  await until(page, `${program}: the first wait of the Run after resuming`);
+  assert.ok(!(await page.title()).endsWith('paused'), `${program}: still paused`);
   await context.close();
 }
 
