@@ -84,6 +84,26 @@ void animationStep() {
   backend().pause(delayMilliseconds);
 }
 
+void applyViewerCommand(ViewerCommand command) {
+  switch (command) {
+    case ViewerCommand::kPauseOrResume:
+      setAnimationPaused(!paused);
+      break;
+    case ViewerCommand::kStep:
+      stepAnimation();
+      break;
+    case ViewerCommand::kSlower:
+      setAnimationDelay(nextAnimationDelay(delayMilliseconds, +1));
+      break;
+    case ViewerCommand::kFaster:
+      setAnimationDelay(nextAnimationDelay(delayMilliseconds, -1));
+      break;
+    case ViewerCommand::kFullSpeed:
+      setAnimationDelay(0);
+      break;
+  }
+}
+
 void describeViewerTitle(const char* programName, char* text, int size) {
   if (size <= 0) return;
   char progress[80];

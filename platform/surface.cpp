@@ -68,6 +68,7 @@ void Surface::reset() {
   settings_ = kDefaultSettings;
   std::memset(pixels_, 0, sizeof pixels_);
   shownTextCount_ = 0;
+  std::memset(textsOnRow_, 0, sizeof textsOnRow_);
   drawn();
 }
 
@@ -106,13 +107,22 @@ void Surface::fillArea(const Area& area, std::uint8_t colour) {
   }
 }
 
+// The rows where texts start are counted, so that the many fills of a Run's display that
+// touch none of them cost a look at their rows only.
 void Surface::forgetTexts(const Area& area) {
+  bool anyOnRows = false;
+  for (Coord y = area.top; y <= area.bottom && !anyOnRows; ++y) anyOnRows = textsOnRow_[y] != 0;
+  if (!anyOnRows) return;
   int kept = 0;
   for (int i = 0; i < shownTextCount_; ++i) {
     const ShownText& shown = shownTexts_[i];
     const bool covered = shown.left >= area.left && shown.left <= area.right &&
                          shown.top >= area.top && shown.top <= area.bottom;
-    if (!covered) shownTexts_[kept++] = shown;
+    if (covered) {
+      --textsOnRow_[shown.top];
+    } else {
+      shownTexts_[kept++] = shown;
+    }
   }
   shownTextCount_ = kept;
 }
@@ -128,9 +138,11 @@ void Surface::noteText(const Area& box, const char* text, std::uint8_t colour) {
   }
   if (!seen) return;
   if (shownTextCount_ == kMostShownTexts) {
+    --textsOnRow_[shownTexts_[0].top];
     std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
     --shownTextCount_;
   }
+  ++textsOnRow_[box.top];
   ShownText& shown = shownTexts_[shownTextCount_++];
   shown.left = static_cast<int>(box.left);
   shown.top = static_cast<int>(box.top);

@@ -106,6 +106,7 @@ class Surface {
   std::uint64_t drawCount_ = 0;
   ShownText shownTexts_[kMostShownTexts];
   int shownTextCount_ = 0;
+  std::uint8_t textsOnRow_[kScreenHeight] = {};  // the shown texts starting on each row
 };
 
 // The 8 x 8 font: row bits of each printable character, the top row first and the

@@ -41,12 +41,11 @@ EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting 
 // The page's title, as the window's.
 EM_JS(void, pageTitle, (const char* title), { Module.zorvanePage.title(UTF8ToString(title)); });
 
-// The next of the watcher's commands given on the page (a ViewerCommand), or -1.
+// The next of the watcher's commands given on the page (a ViewerCommand's number), or -1.
 EM_JS(int, pageNextViewerCommand, (), {
   const command = Module.zorvanePage.nextViewerCommand();
   return command === undefined ? -1 : command;
 });
-enum ViewerCommand { kPauseOrResume = 0, kStep = 1, kSlower = 2, kFaster = 3, kFullSpeed = 4 };
 
 // What the screen says, for the page's copy in words.
 EM_JS(void, pageWords, (const char* words, int graphics), {
@@ -238,25 +237,7 @@ class WebBackend final : public Backend {
   // the result, and is sent only when it changes.
   void takeViewerCommands() {
     for (int command = pageNextViewerCommand(); command >= 0; command = pageNextViewerCommand()) {
-      switch (command) {
-        case kPauseOrResume:
-          setAnimationPaused(!animationPaused());
-          break;
-        case kStep:
-          stepAnimation();
-          break;
-        case kSlower:
-          setAnimationDelay(nextAnimationDelay(animationDelay(), +1));
-          break;
-        case kFaster:
-          setAnimationDelay(nextAnimationDelay(animationDelay(), -1));
-          break;
-        case kFullSpeed:
-          setAnimationDelay(0);
-          break;
-        default:
-          break;
-      }
+      if (command < kViewerCommandCount) applyViewerCommand(static_cast<ViewerCommand>(command));
     }
     char title[sizeof title_];
     describeViewerTitle(options_.programName, title, sizeof title);

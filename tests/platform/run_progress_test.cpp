@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -51,8 +52,9 @@ TEST(RunProgressTest, TheListenerHearsEveryReportAndReadsIt) {
   EXPECT_EQ(runProgress().pass, RunPass::kNone);
 }
 
-// The window's and the page's title: the program, the progress, the speed, paused.
-TEST(RunProgressTest, TheViewerTitleTellsProgressSpeedAndPause) {
+// The window's and the page's title: the program, the progress, the speed, paused, as
+// the watcher's commands change them.
+TEST(RunProgressTest, TheViewerTitleFollowsTheWatchersCommands) {
   char text[160];
   reportRunProgress({});
   setAnimationDelay(0);
@@ -60,11 +62,19 @@ TEST(RunProgressTest, TheViewerTitleTellsProgressSpeedAndPause) {
   EXPECT_EQ(std::string(text), "zorvane - full speed");
   reportRunProgress({RunPass::kNetwork1, 3, 8, 0, 0});
   setAnimationDelay(5);
-  setAnimationPaused(true);
-  describeViewerTitle("zorvane48", text, sizeof text);
-  EXPECT_EQ(std::string(text), "zorvane48 - Network 1, pattern 3 of 8 - 5 ms - paused");
-  setAnimationPaused(false);
-  setAnimationDelay(0);
+  const std::pair<ViewerCommand, const char*> steps[] = {
+      {ViewerCommand::kFaster, "zorvane48 - Network 1, pattern 3 of 8 - 2 ms"},
+      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 5 ms"},
+      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms"},
+      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms - paused"},
+      {ViewerCommand::kFullSpeed, "zorvane48 - Network 1, pattern 3 of 8 - full speed - paused"},
+      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - full speed"},
+  };
+  for (const auto& [command, title] : steps) {
+    applyViewerCommand(command);
+    describeViewerTitle("zorvane48", text, sizeof text);
+    EXPECT_EQ(std::string(text), title);
+  }
   reportRunProgress({});
 }
 
