@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -17,6 +18,10 @@ std::unique_ptr<Backend>& installedBackend() {
 }
 
 bool batchRun = false;
+std::string& settingsInForce() {
+  static std::string settings;
+  return settings;
+}
 int delayMilliseconds = 0;
 bool paused = false;
 bool stepWanted = false;
@@ -83,6 +88,9 @@ void animationStep() {
   backend().present();
   backend().pause(delayMilliseconds);
 }
+
+void reportParameterSettings(const std::string& settings) { settingsInForce() = settings; }
+const std::string& parameterSettings() { return settingsInForce(); }
 
 void applyViewerCommand(ViewerCommand command) {
   switch (command) {

@@ -60,6 +60,12 @@ bool animationPaused();
 void stepAnimation();  // while paused: one more step
 // Shows the step just drawn and pauses (nothing when the delay is 0 and not paused).
 void animationStep();
+// The parameters set so far, by --set and by the Make command, as NAME=TEXT words in the
+// order of the list, each with the text it was last set from (told by the editor): a
+// page links to them.
+void reportParameterSettings(const std::string& settings);
+const std::string& parameterSettings();
+
 // The commands of the one who watches a Run: the window's keys F5 to F9, in this order,
 // and the page's buttons.
 enum class ViewerCommand { kPauseOrResume, kStep, kSlower, kFaster, kFullSpeed };

@@ -38,6 +38,11 @@ EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
 
 EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting !== 0); });
 
+// The parameters set so far, as NAME=TEXT words, for the page's link to this setup.
+EM_JS(void, pageSettings, (const char* settings), {
+  Module.zorvanePage.settings(UTF8ToString(settings));
+});
+
 // The page's title, as the window's.
 EM_JS(void, pageTitle, (const char* title), { Module.zorvanePage.title(UTF8ToString(title)); });
 
@@ -247,7 +252,7 @@ class WebBackend final : public Backend {
   }
 
   // A key wait with nothing queued: the page may see that the program waits, and reads
-  // what the screen says when that has changed.
+  // what the screen says and the parameters set when they have changed.
   void sleepWaiting() {
     std::string words = screenWords();
     const bool graphics = inGraphicsMode();
@@ -255,6 +260,10 @@ class WebBackend final : public Backend {
       words_ = std::move(words);
       wordsInGraphics_ = graphics;
       pageWords(words_.c_str(), graphics ? 1 : 0);
+    }
+    if (parameterSettings() != settings_) {
+      settings_ = parameterSettings();
+      pageSettings(settings_.c_str());
     }
     pageWaiting(1);
     pageWaitForInput(kUntilInput);
@@ -273,6 +282,7 @@ class WebBackend final : public Backend {
   int shownHeight_ = 0;
   char title_[160] = {};
   std::string words_;  // what the page was last told the screen says
+  std::string settings_;  // and the parameters set
   bool wordsInGraphics_ = false;
 };
 

@@ -277,6 +277,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testPhone(browser.browser(), base, program, expectedFiles);
   await testKeyboard(browser.browser(), base, program);
   await testRefusals(browser.browser(), base, program);
+  await testShareLink(browser.browser(), base, program);
   await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
@@ -561,6 +562,41 @@ async function testIdleAndWatching(browser, base, program) {
   await until(page, `${program}: the first wait of the Run after resuming`);
   assert.ok(!(await page.title()).endsWith('paused'), `${program}: still paused`);
   await context.close();
+}
+
+// A link to this setup, opened in a fresh browser, runs the same: the letters patterns
+// uploaded into the default example and a value changed by Make travel with it.
+async function testShareLink(browser, base, program) {
+  const runAndKeep = async (page, what) => {
+    await page.evaluate(() => zorvane.keys('PP\r   '));
+    await until(page, `${program}: the menu after the Run ${what}`);
+    return pageFiles(page);
+  };
+  const first = await browser.newContext();
+  await first.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  const page = await first.newPage();
+  await page.goto(`${base}/${program}.html?example=default&delay=0`);
+  await until(page, `${program}: the menu`);
+  const unchanged = await page.getAttribute('#share', 'href');
+  assert.ok(!unchanged.includes('#'), `${program}: the example's own patterns are not carried: ${unchanged}`);
+  await page.setInputFiles('#upload', ['anninn1.dat', 'anntest1.dat'].map(n => path.join(examples, 'letters', n)));
+  await page.waitForFunction(() => document.getElementById('share').href.includes('#anninn1.dat='));
+  await page.evaluate(() => zorvane.keys('P\r5\r60\r\r'));
+  await until(page, `${program}: the menu after Make`);
+  await page.waitForFunction(() => document.getElementById('share').href.includes('net1Cycles=60'));
+  const link = await page.getAttribute('#share', 'href');
+  assert.match(link, /\?example=default&delay=0&set=net1Cycles=60#anninn1\.dat=[\w-]+&anntest1\.dat=[\w-]+$/,
+               `${program}: the link`);
+  const expected = await runAndKeep(page, 'in the first page');
+  await first.close();
+
+  const second = await browser.newContext();
+  await second.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  const opened = await second.newPage();
+  await opened.goto(link);
+  await until(opened, `${program}: the menu of the shared setup`);
+  compareFiles(`${program}'s shared setup after the Run`, await runAndKeep(opened, 'of the shared setup'), expected);
+  await second.close();
 }
 
 // A bad address option: one line that names it and why, no command-line help, and a way
