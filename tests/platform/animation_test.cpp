@@ -4,9 +4,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/session/animation.h"
+#include "platform/session/run_progress.h"
+#include "platform/system/backend.h"
 
 namespace {
 
@@ -104,6 +107,32 @@ TEST(AnimationTest, TheDefaultPauseWaitsAboutAsLongAsAsked) {
   EXPECT_GE(waited, std::chrono::milliseconds(20));
   EXPECT_LT(waited, std::chrono::milliseconds(500));
   EXPECT_GT(idle.ticks, 0);  // window events are still taken while it waits
+}
+
+// The window's and the page's title: the program, the progress, the speed, paused, as
+// the watcher's commands change them.
+TEST(RunProgressTest, TheViewerTitleFollowsTheWatchersCommands) {
+  char text[160];
+  reportRunProgress({});
+  setAnimationDelay(0);
+  describeViewerTitle("zorvane", text, sizeof text);
+  EXPECT_EQ(std::string(text), "zorvane - full speed");
+  reportRunProgress({RunPass::kNetwork1, 3, 8, 0, 0});
+  setAnimationDelay(5);
+  const std::pair<ViewerCommand, const char*> steps[] = {
+      {ViewerCommand::kFaster, "zorvane48 - Network 1, pattern 3 of 8 - 2 ms"},
+      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 5 ms"},
+      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms"},
+      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms - paused"},
+      {ViewerCommand::kFullSpeed, "zorvane48 - Network 1, pattern 3 of 8 - full speed - paused"},
+      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - full speed"},
+  };
+  for (const auto& [command, title] : steps) {
+    applyViewerCommand(command);
+    describeViewerTitle("zorvane48", text, sizeof text);
+    EXPECT_EQ(std::string(text), title);
+  }
+  reportRunProgress({});
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // Where the Run is, as the window title and the batch progress line tell it.
-#include "platform/run_progress.h"
-
-#include "platform/backend.h"
+#include "platform/session/run_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -50,32 +47,6 @@ TEST(RunProgressTest, TheListenerHearsEveryReportAndReadsIt) {
   EXPECT_EQ(heard, 2);
   EXPECT_EQ(lastPattern, 2);
   EXPECT_EQ(runProgress().pass, RunPass::kNone);
-}
-
-// The window's and the page's title: the program, the progress, the speed, paused, as
-// the watcher's commands change them.
-TEST(RunProgressTest, TheViewerTitleFollowsTheWatchersCommands) {
-  char text[160];
-  reportRunProgress({});
-  setAnimationDelay(0);
-  describeViewerTitle("zorvane", text, sizeof text);
-  EXPECT_EQ(std::string(text), "zorvane - full speed");
-  reportRunProgress({RunPass::kNetwork1, 3, 8, 0, 0});
-  setAnimationDelay(5);
-  const std::pair<ViewerCommand, const char*> steps[] = {
-      {ViewerCommand::kFaster, "zorvane48 - Network 1, pattern 3 of 8 - 2 ms"},
-      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 5 ms"},
-      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms"},
-      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms - paused"},
-      {ViewerCommand::kFullSpeed, "zorvane48 - Network 1, pattern 3 of 8 - full speed - paused"},
-      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - full speed"},
-  };
-  for (const auto& [command, title] : steps) {
-    applyViewerCommand(command);
-    describeViewerTitle("zorvane48", text, sizeof text);
-    EXPECT_EQ(std::string(text), title);
-  }
-  reportRunProgress({});
 }
 
 }  // namespace
