@@ -45,7 +45,8 @@ function findChromium() {
 // Serves the files of one folder, nothing above it; `requested` collects the names asked
 // for.
 function serve(root, requested) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
     const name = path.basename(decodeURIComponent(new URL(request.url, 'http://host').pathname));
     requested.push(name);
@@ -246,9 +247,15 @@ function timeNativeBatch(program, args) {
   return seconds;
 }
 
-// The page loads its program's three files and nothing else, from nowhere else.
+// A page's own files: the program's three, its manifest, the icon and the service worker.
+function ownFiles(program) {
+  return [...['html', 'js', 'wasm', 'webmanifest'].map(kind => `${program}.${kind}`), 'zorvane-icon.png',
+          'page-worker.js'];
+}
+
+// The page loads its own files and nothing else, from nowhere else.
 function watchRequests(page, base, program, fetched) {
-  const own = ['html', 'js', 'wasm'].map(kind => `${base}/${program}.${kind}`);
+  const own = ownFiles(program).map(name => `${base}/${name}`);
   page.on('request', request => {
     const url = request.url().split('?')[0];
     if (!url.startsWith('data:') && !own.includes(url)) fetched.push(request.url());
@@ -278,6 +285,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testKeyboard(browser.browser(), base, program);
   await testRefusals(browser.browser(), base, program);
   await testShareLink(browser.browser(), base, program);
+  await testOffline(browser.browser(), base, program, requested);
   await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
@@ -340,7 +348,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await third.close();
 
   browser.removeAllListeners('page');
-  const served = ['html', 'js', 'wasm'].map(kind => `${program}.${kind}`);
+  const served = ownFiles(program);
   strayRequests.push(...requested.filter(name => !served.includes(name)));
   assert.deepStrictEqual(strayRequests, [], `${program}: the page fetched other files`);
 
@@ -597,6 +605,31 @@ async function testShareLink(browser, base, program) {
   await until(opened, `${program}: the menu of the shared setup`);
   compareFiles(`${program}'s shared setup after the Run`, await runAndKeep(opened, 'of the shared setup'), expected);
   await second.close();
+}
+
+// After one visit the page starts with the network off, from what its service worker
+// kept; with the network back, the page is fetched anew, so a new build replaces the copy.
+async function testOffline(browser, base, program, requested) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  assert.strictEqual(await page.evaluate(() => zorvane.offlineReady()), true, `${program}: kept for offline use`);
+  const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
+  assert.deepStrictEqual([manifest.start_url, manifest.display, manifest.icons.length], [`${program}.html`, 'standalone', 1],
+                         `${program}: the manifest`);
+  await context.setOffline(true);
+  await page.reload();
+  await until(page, `${program}: the menu offline`);
+  assert.ok(await page.evaluate(() => zorvane.frame() !== null), `${program}: a picture offline`);
+  await context.setOffline(false);
+  const before = requested.length;
+  await page.reload();
+  await until(page, `${program}: the menu online again`);
+  const fetched = requested.slice(before);
+  assert.ok(fetched.includes(`${program}.html`) && fetched.includes(`${program}.wasm`),
+            `${program}: online again, the page is fetched anew: ${fetched}`);
+  await context.close();
 }
 
 // A bad address option: one line that names it and why, no command-line help, and a way
