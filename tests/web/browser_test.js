@@ -286,6 +286,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testRefusals(browser.browser(), base, program);
   await testShareLink(browser.browser(), base, program);
   await testOffline(browser.browser(), base, program, requested);
+  await testUploads(browser.browser(), base, program);
   await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
@@ -629,6 +630,47 @@ async function testOffline(browser, base, program, requested) {
   const fetched = requested.slice(before);
   assert.ok(fetched.includes(`${program}.html`) && fetched.includes(`${program}.wasm`),
             `${program}: online again, the page is fetched anew: ${fetched}`);
+  await context.close();
+}
+
+// An upload says what it took and where it went, lists the warnings a Run's reading
+// gives (--check), mends LF line ends on request, and offers a file of another name as
+// the training or the test file.
+async function testUploads(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  const training = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'));
+  const test = fs.readFileSync(path.join(examples, 'letters', 'anntest1.dat'));
+  const lfOnly = Buffer.from(training.toString('latin1').replace(/\r\n/g, '\n'), 'latin1');
+  const onePattern = Buffer.from(test.toString('latin1').split('\r\n').slice(0, 8).join('\r\n') + '\r\n', 'latin1');
+  await page.setInputFiles('#upload', [
+    { name: 'anninn1.dat', mimeType: 'text/plain', buffer: lfOnly },
+    { name: 'anntest1.dat', mimeType: 'text/plain', buffer: onePattern },
+  ]);
+  await page.waitForFunction(() => document.querySelectorAll('#warnings li').length >= 2);
+  assert.strictEqual(await page.textContent('#received'),
+                     'Received anninn1.dat (the training patterns) and anntest1.dat (the test patterns), in the ' +
+                     'working folder: the next Run reads them.', `${program}: what the upload says`);
+  let warned = await page.$$eval('#warnings li', items => items.map(item => item.textContent));
+  assert.ok(warned.some(w => w.startsWith('anninn1.dat: ') && w.includes('without CR LF')), `${program}: ${warned}`);
+  assert.ok(warned.some(w => w.startsWith('anntest1.dat: ') && w.includes('fewer than Number of Input patterns (8)')),
+            `${program}: ${warned}`);
+  await page.click('#line-ends');
+  await page.waitForFunction(() => ![...document.querySelectorAll('#warnings li')].some(li => li.textContent.includes('CR LF')));
+  assert.ok(Buffer.from(await page.evaluate(() => [...zorvane.file('anninn1.dat')])).equals(training),
+            `${program}: the line ends rewritten`);
+  assert.ok(await page.isHidden('#line-ends'), `${program}: the line-end button after mending`);
+
+  await page.setInputFiles('#upload', [{ name: 'my letters.txt', mimeType: 'text/plain', buffer: test }]);
+  await page.click('#offered button:has-text("anntest1.dat")');
+  await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
+  assert.strictEqual(await page.textContent('#received'),
+                     'Received my letters.txt as anntest1.dat, the test patterns, in the working folder.');
+  assert.ok(Buffer.from(await page.evaluate(() => [...zorvane.file('anntest1.dat')])).equals(test),
+            `${program}: the offered file as anntest1.dat`);
+  assert.ok(!(await page.evaluate(() => zorvane.files())).includes('my letters.txt'), `${program}: the other name kept`);
   await context.close();
 }
 
