@@ -287,6 +287,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testShareLink(browser.browser(), base, program);
   await testOffline(browser.browser(), base, program, requested);
   await testUploads(browser.browser(), base, program);
+  await testExamples(browser.browser(), base, program);
   await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
@@ -672,6 +673,47 @@ async function testUploads(browser, base, program) {
             `${program}: the offered file as anntest1.dat`);
   assert.ok(!(await page.evaluate(() => zorvane.files())).includes('my letters.txt'), `${program}: the other name kept`);
   await context.close();
+}
+
+// The chooser lists the example folders with their lines, names an unknown example as
+// such, and asks before a change would lose what the session made.
+async function testExamples(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=nope`);
+  await until(page, `${program}: the menu of an unknown example`);
+  const chosen = await page.$eval('#example', select => select.selectedOptions[0].textContent);
+  assert.strictEqual(chosen, 'nope: no such example (the folder starts empty)', `${program}: the chooser on ?example=nope`);
+
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  const folders = fs.readdirSync(examples).filter(name => fs.statSync(path.join(examples, name)).isDirectory()).sort();
+  const offered = await page.$$eval('#example option', options => options.map(o => [o.value, o.textContent]));
+  assert.deepStrictEqual(offered.map(([value]) => value).sort(), folders, `${program}: the examples offered`);
+  assert.ok(offered.every(([value, text]) => text.startsWith(value + ': ') && !text.includes('\n')), `${program}: ${offered}`);
+  assert.ok(offered.some(([, text]) => text === 'letters: Eight letter-like training patterns (T, L, X, O, H, E, V, Z) ' +
+                                                 'and copies of them with one or two cells flipped as test set'));
+
+  // Nothing made yet: no question. After a Run: asked, and refused, nothing changes.
+  const asked = [];
+  page.on('dialog', dialog => { asked.push(dialog.message()); dialog.dismiss(); });
+  await page.evaluate(() => zorvane.keys('PP\r   '));
+  await until(page, `${program}: the menu after a Run`);
+  await page.selectOption('#example', 'default');
+  assert.strictEqual(asked.length, 1, `${program}: the question before losing a Run's files`);
+  assert.match(asked[0], /annout1\.dat/, `${program}: the question names the files`);
+  assert.strictEqual(await page.$eval('#example', select => select.value), 'letters', `${program}: the choice kept`);
+  assert.ok(page.url().includes('example=letters'), `${program}: the page left after a refusal`);
+  await context.close();
+
+  const fresh = await browser.newContext();
+  const second = await fresh.newPage();
+  second.on('dialog', dialog => { throw new Error(`${program}: asked with nothing to lose: ${dialog.message()}`); });
+  await second.goto(`${base}/${program}.html?example=letters`);
+  await until(second, `${program}: the menu`);
+  await Promise.all([second.waitForNavigation(), second.selectOption('#example', 'default')]);
+  assert.ok(second.url().includes('example=default'), `${program}: the change without loss`);
+  await fresh.close();
 }
 
 // A bad address option: one line that names it and why, no command-line help, and a way
