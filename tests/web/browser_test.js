@@ -288,6 +288,7 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testOffline(browser.browser(), base, program, requested);
   await testUploads(browser.browser(), base, program);
   await testExamples(browser.browser(), base, program);
+  await testPatternEditor(browser.browser(), base, program);
   await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
@@ -468,7 +469,8 @@ async function testKeyboard(browser, base, program) {
   const wide = await checkLayout(page, `${program} at 1280 x 800`);
   assert.ok(wide.screen[1] > 640, `${program}: the picture stays ${wide.screen[1]} px wide at 1280 x 800`);
   const expected = await page.evaluate(() => [...document.querySelectorAll(
-    '#screen, button:not([hidden]), select, a[href], input:not([hidden])')].map(e => e.id || e.dataset.key || e.textContent));
+    '#screen, button, select, a[href], input')].filter(e => e.checkVisibility())
+    .map(e => e.id || e.dataset.key || e.dataset.draw || e.textContent));
   const inputs = await page.evaluate(() => zorvane.inputs());
   await page.focus('#screen');
   const visited = [];
@@ -476,7 +478,7 @@ async function testKeyboard(browser, base, program) {
     const focused = await page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);
-      return { name: e.id || e.dataset.key || e.textContent, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
+      return { name: e.id || e.dataset.key || e.dataset.draw || e.textContent, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
     });
     assert.ok(focused.outline, `${program}: ${focused.name} has no focus outline`);
     visited.push(focused.name);
@@ -714,6 +716,35 @@ async function testExamples(browser, base, program) {
   await Promise.all([second.waitForNavigation(), second.selectOption('#example', 'default')]);
   assert.ok(second.url().includes('example=default'), `${program}: the change without loss`);
   await fresh.close();
+}
+
+// The program's pattern editor in the page: a tap on a cell of another pattern turns it
+// on or off, the on-screen keys save and leave, and the program comes back on the file.
+async function testPatternEditor(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  await page.tap('button[data-draw="anninn1.dat"]');
+  await until(page, `${program}: the editor`);
+  assert.match((await spoken(page)).label, new RegExp(`^${program}: the pattern editor, anninn1\\.dat: pattern 1 of 8`),
+               `${program}: the editor's label`);
+  // Pattern 2 (the second grid), row 3, column 4: 17 + 154 + 3.5 * 16 across, 39 + 2.5 * 16 down.
+  const box = await page.locator('#screen').boundingBox();
+  await page.tap('#screen', { position: { x: (17 + 154 + 3.5 * 16) / 640 * box.width, y: (39 + 2.5 * 16) / 480 * box.height } });
+  await until(page, `${program}: the editor after a tap`);
+  assert.match((await spoken(page)).label, /pattern 2 of 8, page 1 of 1, changed$/, `${program}: the tap's pattern`);
+  await tapKeys(page, ['s']);
+  await until(page, `${program}: the editor after saving`);
+  await tapKeys(page, ['Escape']);
+  await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').endsWith('the command menu'));
+  await until(page, `${program}: the menu after the editor`);
+  const lines = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'), 'latin1').split('\r\n');
+  const row = lines[8 + 2];
+  lines[8 + 2] = row.slice(0, 3) + (row[3] === '1' ? '0' : '1') + row.slice(4);
+  const drawn = Buffer.from(await page.evaluate(() => [...zorvane.file('anninn1.dat')]));
+  assert.strictEqual(drawn.toString('latin1'), lines.join('\r\n'), `${program}: the drawn file`);
+  await context.close();
 }
 
 // A bad address option: one line that names it and why, no command-line help, and a way
