@@ -661,6 +661,7 @@ async function testUploads(browser, base, program) {
   assert.ok(warned.some(w => w.startsWith('anntest1.dat: ') && w.includes('fewer than Number of Input patterns (8)')),
             `${program}: ${warned}`);
   await page.click('#line-ends');
+  await page.waitForFunction(() => document.getElementById('received').textContent.includes('are now CR LF'));
   await page.waitForFunction(() => ![...document.querySelectorAll('#warnings li')].some(li => li.textContent.includes('CR LF')));
   assert.ok(Buffer.from(await page.evaluate(() => [...zorvane.file('anninn1.dat')])).equals(training),
             `${program}: the line ends rewritten`);
