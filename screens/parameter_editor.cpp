@@ -178,3 +178,22 @@ void forgetParameterSettings() {
   for (std::string& text : settingTexts) text.clear();
   reportSettings();
 }
+
+std::vector<ParameterText> parameterTexts() {
+  std::vector<ParameterText> texts;
+  for (const Parameter& parameter : kParameters) {
+    std::string label = parameter.label;
+    label = label.substr(label.find_first_not_of("0123456789."));
+    label = label.substr(0, label.find_last_not_of(" :") + 1);
+    std::string value;
+    if (parameter.integer != nullptr) {
+      value = std::to_string(state.*parameter.integer);
+    } else {
+      char text[kNumberTextSize];
+      const int length = formatFixed(decimalExpansion(state.*parameter.real), 1, 3, text);
+      value.assign(text, static_cast<std::size_t>(length));
+    }
+    texts.push_back({label, parameter.fieldName, value});
+  }
+  return texts;
+}

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 void editParameters();
 // --set NAME=VALUE: the parameter by its field name, read by the editor's rules (an
@@ -12,3 +13,9 @@ bool setParameterFromText(std::string_view name, std::string_view value, std::st
 // The texts the parameters were set from are told to the backend (parameterSettings());
 // this forgets them all, as at the program's start.
 void forgetParameterSettings();
+// The nine parameters as the editor lists them, in its order: the label without its digit
+// and dots, the field name, and the value as the editor shows it.
+struct ParameterText {
+  std::string label, fieldName, value;
+};
+std::vector<ParameterText> parameterTexts();

@@ -19,6 +19,7 @@
 #include "platform/picture/text_screen.h"
 #include "platform/picture/visible_screen.h"
 #include "platform/session/animation.h"
+#include "platform/session/run_progress.h"
 #include "platform/system/backend.h"
 
 namespace {
@@ -248,8 +249,14 @@ class WebBackend final : public Backend {
     for (int command = pageNextViewerCommand(); command >= 0; command = pageNextViewerCommand()) {
       if (command < kViewerCommandCount) applyViewerCommand(static_cast<ViewerCommand>(command));
     }
+    WindowTitle shown;
+    shown.programName = options_.programName;
+    shown.progress = &runProgress();
+    shown.delay = animationDelay();
+    shown.paused = animationPaused();
+    shown.waiting = waiting_;
     char title[sizeof title_];
-    describeViewerTitle(options_.programName, title, sizeof title);
+    composeWindowTitle(shown, title, sizeof title);
     if (std::strcmp(title, title_) == 0) return;
     std::memcpy(title_, title, sizeof title_);
     pageTitle(title_);
@@ -270,7 +277,10 @@ class WebBackend final : public Backend {
       pageSettings(settings_.c_str());
     }
     pageWaiting(1);
+    waiting_ = true;
+    takeViewerCommands();
     pageWaitForInput(kUntilInput);
+    waiting_ = false;
     pageWaiting(0);
     lastTurn_ = emscripten_get_now();
   }
@@ -285,6 +295,7 @@ class WebBackend final : public Backend {
   int shownWidth_ = 0;
   int shownHeight_ = 0;
   char title_[160] = {};
+  bool waiting_ = false;  // at a key wait: the title says so
   std::string words_;  // what the page was last told the screen says
   std::string settings_;  // and the parameters set
   bool wordsInGraphics_ = false;

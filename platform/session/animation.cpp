@@ -1,10 +1,7 @@
 // Animation pacing: the delay after each step the networks show, pausing and stepping.
 #include "platform/session/animation.h"
 
-#include <cstdio>
-
 #include "platform/session/gif_recording.h"
-#include "platform/session/run_progress.h"
 #include "platform/system/backend.h"
 
 namespace {
@@ -77,18 +74,4 @@ void applyViewerCommand(ViewerCommand command) {
       setAnimationDelay(0);
       break;
   }
-}
-
-void describeViewerTitle(const char* programName, char* text, int size) {
-  if (size <= 0) return;
-  char progress[80];
-  describeRunProgress(runProgress(), progress, sizeof progress);
-  char speed[24];
-  if (delayMilliseconds > 0) {
-    std::snprintf(speed, sizeof speed, "%d ms", delayMilliseconds);
-  } else {
-    std::snprintf(speed, sizeof speed, "full speed");
-  }
-  std::snprintf(text, static_cast<std::size_t>(size), "%s%s%s - %s%s", programName,
-                progress[0] != '\0' ? " - " : "", progress, speed, paused ? " - paused" : "");
 }

@@ -19,6 +19,3 @@ void animationStep();
 enum class ViewerCommand { kPauseOrResume, kStep, kSlower, kFaster, kFullSpeed };
 constexpr int kViewerCommandCount = 5;
 void applyViewerCommand(ViewerCommand command);
-// The title of the one who watches: "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused".
-// Writes at most `size` - 1 characters and a terminating zero.
-void describeViewerTitle(const char* programName, char* text, int size);

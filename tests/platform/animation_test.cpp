@@ -4,11 +4,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/session/animation.h"
-#include "platform/session/run_progress.h"
 #include "platform/system/backend.h"
 
 namespace {
@@ -109,30 +107,25 @@ TEST(AnimationTest, TheDefaultPauseWaitsAboutAsLongAsAsked) {
   EXPECT_GT(idle.ticks, 0);  // window events are still taken while it waits
 }
 
-// The window's and the page's title: the program, the progress, the speed, paused, as
-// the watcher's commands change them.
-TEST(RunProgressTest, TheViewerTitleFollowsTheWatchersCommands) {
-  char text[160];
-  reportRunProgress({});
-  setAnimationDelay(0);
-  describeViewerTitle("zorvane", text, sizeof text);
-  EXPECT_EQ(std::string(text), "zorvane - full speed");
-  reportRunProgress({RunPass::kNetwork1, 3, 8, 0, 0});
+// The watcher's commands, as the window's keys F5 to F9 and the page's buttons give them.
+TEST(AnimationTest, TheWatchersCommandsPaceTheDisplay) {
   setAnimationDelay(5);
-  const std::pair<ViewerCommand, const char*> steps[] = {
-      {ViewerCommand::kFaster, "zorvane48 - Network 1, pattern 3 of 8 - 2 ms"},
-      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 5 ms"},
-      {ViewerCommand::kSlower, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms"},
-      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - 10 ms - paused"},
-      {ViewerCommand::kFullSpeed, "zorvane48 - Network 1, pattern 3 of 8 - full speed - paused"},
-      {ViewerCommand::kPauseOrResume, "zorvane48 - Network 1, pattern 3 of 8 - full speed"},
+  setAnimationPaused(false);
+  struct Step {
+    ViewerCommand command;
+    int delay;
+    bool paused;
   };
-  for (const auto& [command, title] : steps) {
-    applyViewerCommand(command);
-    describeViewerTitle("zorvane48", text, sizeof text);
-    EXPECT_EQ(std::string(text), title);
+  const Step steps[] = {
+      {ViewerCommand::kFaster, 2, false},   {ViewerCommand::kSlower, 5, false},
+      {ViewerCommand::kSlower, 10, false},  {ViewerCommand::kPauseOrResume, 10, true},
+      {ViewerCommand::kFullSpeed, 0, true}, {ViewerCommand::kPauseOrResume, 0, false},
+  };
+  for (const Step& step : steps) {
+    applyViewerCommand(step.command);
+    EXPECT_EQ(animationDelay(), step.delay);
+    EXPECT_EQ(animationPaused(), step.paused);
   }
-  reportRunProgress({});
 }
 
 }  // namespace

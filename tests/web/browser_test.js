@@ -534,7 +534,7 @@ async function testIdleAndWatching(browser, base, program) {
   const page = await context.newPage();
   await page.goto(`${base}/${program}.html?example=letters`);
   await until(page, `${program}: the menu`);
-  assert.strictEqual(await page.title(), `${program} - 5 ms`, `${program}: the title at the menu`);
+  assert.strictEqual(await page.title(), `${program} - 5 ms - press a key`, `${program}: the title at the menu`);
   await page.evaluate(() => {
     window.statusWrites = 0;
     new MutationObserver(() => ++window.statusWrites).observe(document.getElementById('status'),
@@ -548,9 +548,9 @@ async function testIdleAndWatching(browser, base, program) {
   // Paused at the Run's first wait, it stops at the first step after it.
   await page.evaluate(() => zorvane.keys('PP\r'));
   await until(page, `${program}: the first wait of the Run`);
-  assert.match(await page.title(), / - Network 1, pattern 1 of \d+ - 5 ms$/, `${program}: the title in a Run`);
+  assert.match(await page.title(), / - Network 1, pattern 1 of \d+ - 5 ms - press a key$/, `${program}: the title in a Run`);
   await page.click('#pause');
-  await page.waitForFunction(() => document.title.endsWith(' - 5 ms - paused'));
+  await page.waitForFunction(() => document.title.endsWith(' - 5 ms - paused - press a key'));
   assert.strictEqual(await page.getAttribute('#pause', 'aria-pressed'), 'true', `${program}: the pause button's state`);
   await page.evaluate(() => zorvane.keys(' '));
   await page.waitForFunction(() => document.getElementById('status').textContent === 'Paused.');
@@ -563,16 +563,18 @@ async function testIdleAndWatching(browser, base, program) {
   await page.click('#viewer button[data-viewer="1"]');
   await page.waitForFunction(sum => zorvane.frame().pixels.reduce((s, p, i) => (s + p * (i % 251 + 1)) % 1000000007, 0) !== sum, paused);
   const titles = [];
+  let seen = await page.title();
   for (const [selector, key] of [['3', null], ['2', null], [null, 'F7'], ['4', null]]) {
     if (selector) await page.click(`#viewer button[data-viewer="${selector}"]`);
     else await page.keyboard.press(key);
-    await page.waitForFunction(seen => document.title !== seen, titles[titles.length - 1] || `${program} - 5 ms - paused`);
-    titles.push((await page.title()).replace(/^.* - (\S+ \S+) - paused$/, '$1'));
+    await page.waitForFunction(before => document.title !== before, seen);
+    seen = await page.title();
+    titles.push(seen.replace(/^.* - (\S+ \S+) - paused$/, '$1'));
   }
   assert.deepStrictEqual(titles, ['2 ms', '5 ms', '10 ms', 'full speed'], `${program}: the speeds in the title`);
   await page.keyboard.press('F5');
   await until(page, `${program}: the first wait of the Run after resuming`);
-  assert.ok(!(await page.title()).endsWith('paused'), `${program}: still paused`);
+  assert.ok(!(await page.title()).includes('paused'), `${program}: still paused`);
   await context.close();
 }
 
