@@ -131,6 +131,7 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/six_byte_real_bench
+	$(BUILD)-bench/bench/extended_bench
 	$(BUILD)-bench/bench/network_bench
 	$(BUILD)-bench/bench/network_bench48
 	bench/compare_speed.py $(BUILD)-bench
