@@ -1,5 +1,6 @@
 // The command line, the backend, the handlers of the ways out; then the program itself.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/pattern_editor.h"
 #include "app/pattern_images.h"
 #include "app/start_up.h"
+#include "app/workspace.h"
 #include "core/real.h"
 #include "platform/backend.h"
 #include "platform/batch_report.h"
@@ -117,6 +119,28 @@ int runPatternTool(const CommandLine& cli) {
   }
 }
 
+// --workspace: the folder is made and the examples copied before anything is shown.
+bool prepareTheWorkspace(CommandLine& cli) {
+  if (cli.workspaceFolder.empty()) cli.workspaceFolder = defaultWorkspaceFolder();
+  std::error_code failure;
+  const std::filesystem::path folder = std::filesystem::absolute(cli.workspaceFolder, failure);
+  if (!failure) cli.workspaceFolder = folder.lexically_normal().string();
+  while (cli.workspaceFolder.size() > 1 && cli.workspaceFolder.back() == '/') {
+    cli.workspaceFolder.pop_back();
+  }
+  std::string error;
+  if (!prepareWorkspace(cli.workspaceFolder, examplesFolder(), error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    return false;
+  }
+  // The pictures go where the command line named them, whichever folder is chosen.
+  if (!cli.screenshotDirectory.empty()) {
+    const std::filesystem::path shots = std::filesystem::absolute(cli.screenshotDirectory, failure);
+    if (!failure) cli.screenshotDirectory = shots.string();
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +175,10 @@ int main(int argc, char** argv) {
     warnAboutPatternFiles();
   }
 
+  setWorkspaceProgramName(kProgramName);
+  setEndMessageNote(noteMissingTrainingSet);
+  if (cli.workspace && !prepareTheWorkspace(cli)) return 1;
+
   if (!startKeepingTheSession(cli)) return 2;
   installDisplay(cli);
   if (!cli.screenshotDirectory.empty()) setScreenshotDirectory(cli.screenshotDirectory);
@@ -164,5 +192,9 @@ int main(int argc, char** argv) {
 #endif
 
   if (cli.tool.tool == PatternTool::kEdit) runPatternEditor(cli.tool.file);
+  if (cli.workspace) {
+    startInWorkspace(cli.workspaceFolder, cli);
+    setAnimationDelay(cli.window.delay);
+  }
   return programEntry();
 }

@@ -1,6 +1,9 @@
 // The backend in use, the batch flag and the standard 16-colour palette.
 #include "platform/backend.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -80,6 +83,14 @@ void animationStep() {
   if (delayMilliseconds <= 0) return;
   backend().present();
   backend().pause(delayMilliseconds);
+}
+
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  const std::string program(path, static_cast<std::size_t>(length));
+  return program.substr(0, program.rfind('/') + 1);
 }
 
 void setBatchMode(bool on) { batchRun = on; }

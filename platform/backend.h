@@ -77,5 +77,10 @@ void renderVisibleScreen(unsigned char* pixels /* 640 * 480 */, int& width, int&
 bool writeIndexedPng(const std::string& path, const unsigned char* pixels, int width,
                      int height);
 
+// The folder of the running program, with a slash at its end; empty if unknown. What
+// comes with the program (the window module, the examples) is found from there, never
+// from the environment.
+std::string programFolder();
+
 // The standard 16-colour palette, as 0xRRGGBB.
 extern const unsigned int kPalette[16];

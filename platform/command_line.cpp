@@ -112,6 +112,21 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
   return true;
 }
 
+// --workspace [DIR]: the folder is the next word unless that is an option. Returns false
+// when `name` is not the option.
+bool parseWorkspaceOption(const Option& option, int argc, char** argv, int& i, CommandLine& out,
+                          std::string& error) {
+  if (option.name != "--workspace") return false;
+  out.workspace = true;
+  if (option.hasValue) {
+    out.workspaceFolder = std::string(option.value);
+    if (out.workspaceFolder.empty()) error = "option '--workspace' needs a folder after '='";
+  } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
+    out.workspaceFolder = argv[++i];
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
@@ -177,6 +192,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         error = "option '--delay' needs a whole number of milliseconds from 0 to 1000";
         return false;
       }
+      out.delayGiven = true;
     } else if (option.name == "--record" || option.name == "--gif") {
       std::string_view file;
       if (!takeValue(file) || file.empty()) {
@@ -211,10 +227,16 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         error = "option " + quoted(option.name) + " takes no value";
         return false;
       }
+    } else if (parseWorkspaceOption(option, argc, argv, i, out, error)) {
+      if (!error.empty()) return false;
     } else {
       error = "unknown option " + quoted(option.name);
       return false;
     }
+  }
+  if (out.workspace && (out.batch || out.tool.tool != PatternTool::kNone)) {
+    error = "option '--workspace' starts the program, not a batch or a pattern tool";
+    return false;
   }
   if (out.batch && out.tool.tool != PatternTool::kNone) {
     error = "option '--batch' runs the program, not a pattern tool";
@@ -264,6 +286,11 @@ const char* usageText() {
          "  --export FILE OUT.png  the patterns of FILE as one picture\n"
          "  --noisy FILE --flip P --seed S  a copy of FILE's patterns on standard output,\n"
          "                      each cell flipped with probability P (the same for a seed)\n"
+         "\n"
+         "The desktop's start:\n"
+         "  --workspace [DIR]   copy the examples into DIR (default: Zorvane in the documents\n"
+         "                      folder), choose one of its folders and start there with the\n"
+         "                      options of its ARGS file (and --delay 5 unless given)\n"
          "\n"
          "Arguments:\n"
          "  /H                  the high-resolution mode on EGA adapters\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/decimal.h"
@@ -94,6 +95,12 @@ enum RuntimeError : int {
   kDivisionByZero = 200,
   kFloatingPointOverflow = 205,
 };
+
+// A hint for the user below the run-time error report in a window's box (never on the
+// terminal): the hook fills `note` for an error it knows more about. Installed by the
+// program's top layer.
+using EndMessageNote = void (*)(int errorNumber, std::string& note);
+void setEndMessageNote(EndMessageNote note);
 
 // The short name of an error number, for the LOCATION of a report ("file not found");
 // "unknown error" for a number without one.
