@@ -114,7 +114,8 @@ struct StartScreen {
       if (key == kKeyEscape) endAtKeyWait();
       if (key == kKeyReturn) return chosen;
       if (key >= '1' && key <= '9' && key - '1' < static_cast<int>(entries.size())) {
-        return key - '1';
+        move(key - '1' - chosen);
+        return chosen;
       }
       if (key != 0) continue;
       const int scan = static_cast<unsigned char>(readKey());
@@ -150,6 +151,8 @@ void startInWorkspace(const std::string& folder, CommandLine& cli) {
   const std::string examples = examplesFolder();
   const std::vector<WorkspaceEntry> entries = workspaceEntries(folder, examples);
   FolderOptions options;
+  // The pace a Run will have unless the chosen folder says otherwise, shown meanwhile.
+  setAnimationDelay(cli.delayGiven ? cli.window.delay : kWatchableDelay);
   if (openGraphics()) {
     StartScreen screen{entries, folder};
     screen.drawHeading();
