@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/backend.h"
@@ -42,6 +41,8 @@ const char* programName = "zorvane";
 constexpr const char* kTrainingSet = "anninn1.dat";
 // An ARGS or DESCRIPTION file larger than this is no such file.
 constexpr std::uintmax_t kLargestSmallFile = 4096;
+// An installed example's file is copied whole; none is near this.
+constexpr std::uintmax_t kLargestExampleFile = 16 << 20;
 // xdg-user-dir answers at once; one that does not is not waited for.
 constexpr int kAnswerMilliseconds = 2000;
 
@@ -55,13 +56,28 @@ bool isFile(const fs::path& path) {
   return fs::is_regular_file(path, error);
 }
 
+// The bytes of a regular file of at most `largest` bytes; false for anything else. Read
+// with the system's calls: the streams' number parsing would come along in the page.
+bool readWholeFile(const fs::path& path, std::uintmax_t largest, std::string& bytes) {
+  std::error_code error;
+  bytes.clear();
+  if (!isFile(path) || fs::file_size(path, error) > largest || error) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= largest) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return got == 0 && bytes.size() <= largest;
+}
+
 // The first line of a small text file, without its line end.
 std::string firstLine(const fs::path& path) {
-  std::error_code error;
-  if (!isFile(path) || fs::file_size(path, error) > kLargestSmallFile) return "";
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
+  std::string text;
+  if (!readWholeFile(path, kLargestSmallFile, text)) return "";
+  std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -139,9 +155,8 @@ std::string homeFolder() {
 void copyIfMissing(const fs::path& from, const fs::path& to) {
   std::error_code error;
   if (fs::exists(fs::symlink_status(to, error))) return;
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!readWholeFile(from, kLargestExampleFile, bytes)) return;
   auto writeNew = [&](const fs::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
@@ -243,13 +258,21 @@ bool readFolderOptions(const std::string& folder, FolderOptions& options, std::s
   const fs::path file = fs::path(folder) / "ARGS";
   std::error_code failure;
   if (!fs::exists(fs::symlink_status(file, failure))) return true;
-  if (!isFile(file) || fs::file_size(file, failure) > kLargestSmallFile) {
+  std::string text;
+  if (!readWholeFile(file, kLargestSmallFile, text)) {
     error = "its ARGS is no small text file";
     return false;
   }
-  std::ifstream in(file);
   std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
+  std::string word;
+  for (const char character : text + ' ') {
+    if (character == ' ' || character == '\t' || character == '\n' || character == '\r') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(character);
+    }
+  }
   // Only what sets the Run's parameters and its pace: an option that names a file or
   // changes how the program runs is not for a folder to choose.
   for (std::size_t i = 0; i < words.size(); ++i) {

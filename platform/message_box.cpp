@@ -1,8 +1,10 @@
 #include "platform/message_box.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/surface.h"
 
 namespace {
@@ -131,4 +133,12 @@ MessageBoxButton drawMessageBox(unsigned char* pixels, int width, int height, co
   picture.text(button.left + (kButtonWidth - 2 * kGlyph) / 2, button.top + (kButtonHeight - kGlyph) / 2,
                "OK", kBlack);
   return button;
+}
+
+MessageBoxButton composeEndMessage(unsigned char* pixels, int& width, int& height,
+                                   const char* programName, const char* message) {
+  renderVisibleScreen(pixels, width, height);
+  char title[64];
+  std::snprintf(title, sizeof title, "%s has stopped", programName);
+  return drawMessageBox(pixels, width, height, title, message);
 }

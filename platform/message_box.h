@@ -14,3 +14,9 @@ struct MessageBoxButton {
 // first line is in white, those after it (a hint for the user) in yellow.
 MessageBoxButton drawMessageBox(unsigned char* pixels, int width, int height, const char* title,
                                 const char* message);
+
+// The visible screen (the surface, or the text screen) into `pixels` (640 x 480 at most;
+// `width` and `height` set), with the box of `programName`'s stop over it: what a host
+// shows when the program ends with `message`.
+MessageBoxButton composeEndMessage(unsigned char* pixels, int& width, int& height,
+                                   const char* programName, const char* message);

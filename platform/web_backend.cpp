@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/key_table.h"
+#include "platform/message_box.h"
 #include "platform/surface.h"
 
 namespace {
@@ -93,10 +95,7 @@ class WebBackend final : public Backend {
       present();
       sleepWaiting(kPollMilliseconds);
     }
-    const int key = pending_[0];
-    pending_[0] = pending_[1];
-    --pendingCount_;
-    return key;
+    return takeKey();
   }
 
   void present() override {
@@ -130,7 +129,31 @@ class WebBackend final : public Backend {
 
   void bell() override { pageBell(); }
 
+  // The run-time error in the same box as the window's, drawn into the canvas over the
+  // last picture; Return or Escape closes it, and the page then shows the end.
+  void showEndMessage(const char* message) override {
+    Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    int width = 0;
+    int height = 0;
+    composeEndMessage(frame_, width, height, options_.programName, message);
+    pageShow(frame_, width, height);
+    // Keys typed before the box was there do not answer it.
+    while (fill()) pendingCount_ = 0;
+    for (;;) {
+      while (!fill()) sleepWaiting(kPollMilliseconds);
+      const int key = takeKey();
+      if (key == kKeyReturn || key == kKeyEscape) return;
+    }
+  }
+
  private:
+  int takeKey() {
+    const int key = pending_[0];
+    pending_[0] = pending_[1];
+    --pendingCount_;
+    return key;
+  }
+
   // Takes the page's queued input until a key for the program is pending; false when
   // nothing is left.
   bool fill() {

@@ -262,10 +262,8 @@ class WindowBackend final : public Backend {
     Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
     int width = 0;
     int height = 0;
-    renderVisibleScreen(frame_, width, height);
-    char title[64];
-    std::snprintf(title, sizeof title, "%s has stopped", options_.programName);
-    const MessageBoxButton ok = drawMessageBox(frame_, width, height, title, message);
+    const MessageBoxButton ok =
+        composeEndMessage(frame_, width, height, options_.programName, message);
     showFrame(width, height, false);
     // Keys typed before the box was there do not answer it.
     SDL_PumpEvents();
