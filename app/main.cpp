@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/noisy_patterns.h"
 #include "app/pattern_check.h"
 #include "app/pattern_editor.h"
@@ -12,13 +13,17 @@
 #include "app/start_up.h"
 #include "app/workspace.h"
 #include "core/real.h"
-#include "platform/backend.h"
-#include "platform/batch_report.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/gif_recording.h"
-#include "platform/graphics.h"
-#include "platform/key_recording.h"
+#include "platform/hosts/window_backends.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/animation.h"
+#include "platform/session/batch_report.h"
+#include "platform/session/gif_recording.h"
+#include "platform/session/key_recording.h"
+#include "platform/session/screenshots.h"
+#include "platform/system/backend.h"
+#include "platform/system/console.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 #include "screens/bars_and_meters.h"
 #include "screens/key_wait.h"
 #include "screens/parameter_editor.h"
@@ -40,7 +45,14 @@ void refuse(const std::string& message) {
   std::fprintf(stderr, "%s\n%s", message.c_str(), usageText());
 }
 
-void closeBackend() { backend().close(); }
+// The clean-up of every way out (STOP, Escape, the window closed, a run-time error), in
+// its one order. The text files being written are flushed and closed before it, by the
+// ways out themselves; a run-time error's report is shown between the two.
+void cleanUpSession() {
+  backend().close();        // the window goes first, so the terminal gets the last words
+  finishBatchReport();      // what a stopped batch Run had written
+  finishGifRecording();     // the animated picture's last frame and its end
+}
 
 // A real result beyond the type's range, or a division by zero, stops the program as
 // any failed operation does.
@@ -48,6 +60,17 @@ void realRangeError(int errorNumber) {
   ioErrorStop(errorNumber, errorNumber == kDivisionByZero
                                ? "real arithmetic (division by zero)"
                                : "real arithmetic (floating point overflow)");
+}
+
+// The window of this build's host: the page, the window module, or none.
+std::unique_ptr<Backend> makeWindow([[maybe_unused]] const BackendOptions& options) {
+#if ZORVANE_HOST_PAGE
+  return makePageBackend(options);
+#elif ZORVANE_HOST_MODULE
+  return loadWindowBackend(options);
+#else
+  return makeNoWindowBackend("this build has no window support");
+#endif
 }
 
 // The window when it can be opened; otherwise keys from standard input and a graphics
@@ -63,7 +86,7 @@ void installDisplay(const CommandLine& cli) {
   } else {
     BackendOptions options = cli.window;
     options.programName = kProgramName;
-    chosen = makeWindowBackend(options);
+    chosen = makeWindow(options);
   }
   std::string error;
   if (!chosen->open(error)) {
@@ -73,7 +96,6 @@ void installDisplay(const CommandLine& cli) {
     setGraphicsFailureDetail(windowFailure.c_str());
   }
   installBackend(std::move(chosen));
-  registerCleanUp(closeBackend);
 }
 
 // --record and --gif: their files are created before anything is shown, so that a name
@@ -91,7 +113,6 @@ bool startKeepingTheSession(const CommandLine& cli) {
                    cli.gifFile.c_str(), error.c_str());
       return false;
     }
-    registerCleanUp(finishGifRecording);
   }
   return true;
 }
@@ -144,6 +165,7 @@ bool prepareTheWorkspace(CommandLine& cli) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setProgramName(kProgramName);
   CommandLine cli;
   std::string error;
   if (!parseCommandLine(argc, argv, cli, error)) {
@@ -175,11 +197,12 @@ int main(int argc, char** argv) {
     warnAboutPatternFiles();
   }
 
-  setWorkspaceProgramName(kProgramName);
   setEndMessageNote(noteMissingTrainingSet);
   if (cli.workspace && !prepareTheWorkspace(cli)) return 1;
 
   if (!startKeepingTheSession(cli)) return 2;
+  registerCleanUp(cleanUpSession);
+  setKeyHooks(noteKeyWait, recordKey);
   installDisplay(cli);
   if (!cli.screenshotDirectory.empty()) setScreenshotDirectory(cli.screenshotDirectory);
 

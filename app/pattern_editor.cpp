@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "core/network_state.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/console.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/network_state.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 
 Pattern patternOf(const PatternText& text) {
   Pattern pattern;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pipeline/grid_files.h"
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 struct Pattern {
   std::array<std::array<bool, 8>, 8> on{};  // [row][column], both from 0

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/indexed_png.h"
+#include "platform/system/console.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/start_up.h"
 #include "app/workspace.h"
 #include "core/network_state.h"
-#include "platform/backend.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/animation.h"
+#include "platform/system/console.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
 

@@ -2,9 +2,10 @@
 
 #include "core/network_state.h"
 #include "pipeline/run_training.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/batch_report.h"
+#include "platform/system/console.h"
+#include "platform/system/ways_out.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
 #include "screens/parameter_editor.h"

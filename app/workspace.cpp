@@ -18,9 +18,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/backend.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
+#include "app/command_line.h"
+#include "platform/system/backend.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 #include "screens/parameter_editor.h"
 
 extern char** environ;
@@ -35,8 +36,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* programName = "zorvane";
 
 constexpr const char* kTrainingSet = "anninn1.dat";
 // An ARGS or DESCRIPTION file larger than this is no such file.
@@ -284,7 +283,7 @@ bool readFolderOptions(const std::string& folder, FolderOptions& options, std::s
       return false;
     }
   }
-  std::vector<char*> argv{const_cast<char*>(programName)};
+  std::vector<char*> argv{const_cast<char*>(programName())};
   for (std::string& word : words) argv.push_back(word.data());
   CommandLine parsed;
   if (!parseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed, error)) {
@@ -303,12 +302,10 @@ bool readFolderOptions(const std::string& folder, FolderOptions& options, std::s
   return true;
 }
 
-void setWorkspaceProgramName(const char* name) { programName = name; }
-
 void noteMissingTrainingSet(int errorNumber, std::string& note) {
   if (errorNumber != kFileNotFound || ::access(kTrainingSet, F_OK) == 0) return;
   std::error_code failure;
   const std::string here = fs::current_path(failure).string();
   note = std::string("There is no ") + kTrainingSet + " in " + (failure ? "this folder" : here) +
-         ". \"" + programName + " --workspace\" offers the examples to start in.";
+         ". \"" + programName() + " --workspace\" offers the examples to start in.";
 }

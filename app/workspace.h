@@ -52,4 +52,3 @@ void startInWorkspace(const std::string& folder, CommandLine& cli);
 // The hint of the window's error box when a Run finds no anninn1.dat: the folder, and the
 // way to the examples. Installed by main through setEndMessageNote.
 void noteMissingTrainingSet(int errorNumber, std::string& note);
-void setWorkspaceProgramName(const char* name);

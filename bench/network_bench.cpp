@@ -8,7 +8,7 @@
 #include "core/network_state.h"
 #include "core/normalisation.h"
 #include "core/random_weights.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 #include "screens/bars_and_meters.h"
 
 namespace {

@@ -15,8 +15,9 @@
 #include "core/random_weights.h"
 #include "pipeline/grid_files.h"
 #include "pipeline/trace_files.h"
-#include "platform/console.h"
-#include "platform/text_file.h"
+#include "platform/system/console.h"
+#include "platform/system/text_file.h"
+#include "platform/system/ways_out.h"
 #include "screens/parameter_editor.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Single: storing rounds the extended value once to single precision; decimal text goes
 // to the nearest extended value first, as every expression of zorvane does.
-#include "core/real.h"
+#include "core/single.h"
 
 #if !ZORVANE_REAL48
 

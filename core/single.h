@@ -11,7 +11,7 @@
 
 #include "core/extended.h"
 #include "core/six_byte_real.h"
-#include "platform/decimal.h"
+#include "platform/system/decimal.h"
 
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
               "zorvane needs IEEE single precision floats");

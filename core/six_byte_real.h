@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/decimal.h"
+#include "platform/system/decimal.h"
 
 class SixByteReal {
  public:

@@ -3,7 +3,7 @@
 // with an error text or with options whose program arguments are words of the vector in
 // their order; every --set pair it gives must then be taken by setParameterFromText
 // exactly when the name is a parameter's and the value reads by the editor's rules.
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "core/network_state.h"
 #include "fuzz/harness.h"
 #include "fuzz/reference_model.h"
-#include "platform/console.h"
+#include "platform/system/console.h"
 #include "screens/parameter_editor.h"
 
 namespace {

@@ -19,9 +19,11 @@
 #include "core/real.h"
 #include "fuzz/harness.h"
 #include "fuzz/reference_model.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/decimal.h"
+#include "platform/system/backend.h"
+#include "platform/system/console.h"
+#include "platform/system/decimal.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 

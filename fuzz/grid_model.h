@@ -6,7 +6,7 @@
 
 #include "core/network_state.h"
 #include "fuzz/harness.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 #include "screens/command_screens.h"
 #include "screens/training_screen.h"
 

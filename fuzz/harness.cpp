@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/console.h"
+#include "platform/system/console.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "fuzz/harness.h"
 #include "fuzz/reference_model.h"
 #include "pipeline/trace_files.h"
-#include "platform/console.h"
+#include "platform/system/console.h"
+#include "platform/system/runtime_errors.h"
 
 namespace {
 

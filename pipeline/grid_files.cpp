@@ -6,8 +6,8 @@
 
 #include "core/network_state.h"
 #include "core/random_weights.h"
-#include "platform/decimal.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/decimal.h"
 #include "screens/training_screen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // read and the line skip of TextFile, written from `winnerGrid`; the pattern previews.
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 // One pattern as the readers take it from a grid file: the character each cell took, in
 // file order, and the byte each row's line skip started on (a carriage return for a

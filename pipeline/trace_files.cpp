@@ -9,8 +9,10 @@
 #include "core/network_state.h"
 #include "core/real.h"
 #include "pipeline/grid_files.h"
-#include "platform/console.h"
-#include "platform/decimal.h"
+#include "platform/system/console.h"
+#include "platform/system/decimal.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Trace files (firing reports per pattern) and weight dumps.
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 void writePatternHeader(TextFile& file);  // "Pattern number: " and `patternNo`
 void writeFiringReport(TextFile& report, TextFile& grid);

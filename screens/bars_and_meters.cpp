@@ -5,8 +5,8 @@
 
 #include "core/network_display.h"
 #include "core/network_state.h"
-#include "platform/backend.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/animation.h"
 #include "screens/training_screen.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/network_state.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 #include "screens/key_wait.h"
 
 namespace {

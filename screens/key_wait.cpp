@@ -1,8 +1,9 @@
 #include "screens/key_wait.h"
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/backend.h"
+#include "platform/system/console.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "core/network_state.h"
-#include "platform/console.h"
-#include "platform/decimal.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/console.h"
+#include "platform/system/decimal.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/network_state.h"
-#include "platform/decimal.h"
-#include "platform/graphics.h"
-#include "platform/text_file.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/decimal.h"
+#include "platform/system/text_file.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
 

@@ -1,7 +1,7 @@
 #include "screens/training_screen.h"
 
 #include "core/network_state.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/surface.h"
-#include "platform/text_screen.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/surface.h"
+#include "platform/picture/text_screen.h"
+#include "platform/system/backend.h"
 
 using Picture = std::vector<std::uint8_t>;  // 640 x 480 colour numbers, row by row
 

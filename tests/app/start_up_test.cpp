@@ -10,11 +10,13 @@
 #include <string>
 
 #include "core/network_state.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "screens/screen_test_support.h"
+#include "platform/picture/graphics.h"
+#include "platform/session/batch_report.h"
+#include "platform/system/backend.h"
+#include "platform/system/console.h"
+#include "platform/system/ways_out.h"
 #include "screens/command_screens.h"
+#include "screens/screen_test_support.h"
 
 using namespace std::string_literals;
 using ::testing::AllOf;

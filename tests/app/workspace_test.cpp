@@ -11,7 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace fs = std::filesystem;
 
@@ -149,7 +150,7 @@ TEST_F(WorkspaceTest, AFoldersArgsMaySetParametersAndTheDelayOnly) {
 TEST_F(WorkspaceTest, TheErrorBoxPointsToTheWorkspaceWhereTheTrainingSetIsMissing) {
   const fs::path kept = fs::current_path();
   fs::current_path(root_);
-  setWorkspaceProgramName("zorvane48");
+  setProgramName("zorvane48");
   std::string note;
   noteMissingTrainingSet(kFileNotFound, note);
   EXPECT_NE(note.find(root_.string()), std::string::npos) << note;

@@ -6,7 +6,8 @@
 #include "core/random_weights.h"
 #include "core_test_support.h"
 #include "counting_new.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/backend.h"
 #include "screens/bars_and_meters.h"
 
 namespace {
@@ -51,6 +52,8 @@ TEST_F(NoAllocationTest, NetworksDrawingTheScreenAllocateNothing) {
   setviewport(1, 1, kScreenWidth - 3, kScreenHeight - 16, 1);
   state.patternColour = 1;
   installNetworkDisplay();
+  // The program chooses its backend at start, before any Run: every shown step asks it.
+  installBackend(makeHeadlessBackend());
   const auto drawnBefore = screenSurface().drawCount();
   EXPECT_EQ(allocationsOfOnePattern(), 0);
   EXPECT_GT(screenSurface().drawCount(), drawnBefore);  // the display did draw

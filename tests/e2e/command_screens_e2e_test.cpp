@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/picture/palette.h"
+#include "platform/system/backend.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

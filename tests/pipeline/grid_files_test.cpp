@@ -9,8 +9,8 @@
 
 #include "core/network_state.h"
 #include "pipeline_test_support.h"
-#include "platform/graphics.h"
-#include "platform/surface.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/surface.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/network_state.h"
-#include "platform/graphics.h"
-#include "platform/text_file.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/text_file.h"
 #include "scripted_keys.h"
 
 // The test runs in a directory of its own, removed afterwards.

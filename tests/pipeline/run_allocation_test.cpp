@@ -21,7 +21,7 @@
 #include "core/network_state.h"
 #include "pipeline/run_training.h"
 #include "pipeline_test_support.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 #include "screens/bars_and_meters.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,7 +9,7 @@
 
 #include "core/network_state.h"
 #include "pipeline_test_support.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/session/animation.h"
+#include "platform/system/backend.h"
 
 namespace {
 

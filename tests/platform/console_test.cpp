@@ -1,6 +1,6 @@
 // The console: number reads from the typed line with its editing and echo, text output
 // and widths, the text screen, the key backends and the ways out.
-#include "platform/console.h"
+#include "platform/system/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/text_file.h"
-#include "platform/text_screen.h"
+#include "platform/hosts/window_backends.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/text_screen.h"
+#include "platform/system/backend.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/text_file.h"
+#include "platform/system/ways_out.h"
 #include "scripted_keys.h"
 
 namespace {
@@ -446,7 +449,7 @@ TEST(HeadlessBackendTest, KeysAreTheBytesOfStandardInput) {
 }
 
 TEST(NoWindowBackendTest, OpenFailsWithTheReason) {
-  std::unique_ptr<Backend> window = makeWindowBackend(BackendOptions{});
+  std::unique_ptr<Backend> window = makeNoWindowBackend("this build has no window support");
   std::string error;
   EXPECT_FALSE(window->open(error));
   EXPECT_EQ(error, "this build has no window support");

@@ -1,6 +1,6 @@
 // Number to text and text to number: the writers' rounding, the readers' grammars, the
 // exact expansions and the nearest binary value of a decimal text.
-#include "platform/decimal.h"
+#include "platform/system/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The one key table of the window and the page: a key found by its usage number and by
 // its page name gives the same bytes.
-#include "platform/key_table.h"
+#include "platform/hosts/key_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/system/console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The box of a run-time error: centred over the picture, within it whatever the message,
 // the picture around it untouched, the hint in its own colour, OK where it says.
-#include "platform/message_box.h"
+#include "platform/picture/message_box.h"
 
 #include <gtest/gtest.h>
 

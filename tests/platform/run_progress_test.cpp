@@ -1,5 +1,5 @@
 // Where the Run is, as the window title and the batch progress line tell it.
-#include "platform/run_progress.h"
+#include "platform/session/run_progress.h"
 
 #include <gtest/gtest.h>
 

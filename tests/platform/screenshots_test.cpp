@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/text_screen.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/text_screen.h"
+#include "platform/picture/visible_screen.h"
+#include "platform/session/indexed_png.h"
+#include "platform/session/screenshots.h"
+#include "platform/system/backend.h"
 
 namespace {
 

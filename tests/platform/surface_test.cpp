@@ -1,6 +1,6 @@
 // The surface primitives at their edges (clipping, corners, thick lines, text placement),
 // the font's layout rules, and the library bookkeeping of graphics.h.
-#include "platform/surface.h"
+#include "platform/picture/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/graphics.h"
-#include "platform/text_screen.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/text_screen.h"
 
 namespace {
 

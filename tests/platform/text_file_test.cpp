@@ -1,6 +1,6 @@
 // Text files: the character read and the line skip on small fixture files, buffered
 // writing, and the run-time error of every failure.
-#include "platform/text_file.h"
+#include "platform/system/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/start_up.h"
 #include "core/network_display.h"
 #include "core/network_state.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/console.h"
 #include "screen_test_support.h"
 #include "screens/command_screens.h"
-#include "app/start_up.h"
 #include "screens/training_screen.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/network_state.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "screen_test_support.h"
 #include "app/start_up.h"
+#include "core/network_state.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/console.h"
+#include "screen_test_support.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/network_state.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/text_screen.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/text_screen.h"
+#include "platform/system/console.h"
 #include "screen_test_support.h"
 
 using namespace std::string_literals;

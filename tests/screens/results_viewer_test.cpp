@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/network_state.h"
-#include "platform/graphics.h"
-#include "platform/text_file.h"
-#include "screens/command_screens.h"
+#include "platform/picture/graphics.h"
+#include "platform/system/text_file.h"
 #include "screen_test_support.h"
+#include "screens/command_screens.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/graphics.h"
-#include "platform/surface.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/surface.h"
 #include "scripted_keys.h"
 
 // The pixels that `text` sets when drawn with its left edge at screen x and its top at y:

@@ -1,0 +1,47 @@
+// The command line: our own options (all beginning with --) are taken out first; what
+// remains are the program's own arguments (its /H rule looks at the first of them).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/hosts/window_backends.h"
+
+// The tools around the Run, each of which runs instead of the program: the words that are
+// no option are its operands (the images of --import, the picture of --export).
+enum class PatternTool { kNone, kCheck, kEdit, kImport, kExport, kNoisy };
+struct PatternToolOptions {
+  PatternTool tool = PatternTool::kNone;
+  std::string file;     // --edit-patterns FILE, --export FILE, --noisy FILE
+  int threshold = 128;  // --threshold N: a cell is on below this luminance (0..255)
+  bool invert = false;  // --invert
+  std::string flip;     // --flip P, as typed
+  std::string seed;     // --seed S, as typed
+};
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  bool batch = false;
+  std::string screenshotDirectory;
+  BackendOptions window;
+  // Keeping the session: --record FILE, --gif FILE, --gif-every N.
+  std::string recordFile;
+  std::string gifFile;
+  int gifEvery = 0;
+  std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
+  PatternToolOptions tool;
+  std::vector<char*> arguments;  // the rest, argv[0] first
+  bool delayGiven = false;  // --delay was there (the workspace's start has its own default)
+
+  // The desktop's start: --workspace [DIR] (DIR empty: the default folder).
+  bool workspace = false;
+  std::string workspaceFolder;
+};
+
+// Returns false with a message for a bad or unknown option (the caller prints the
+// message and the usage and exits with code 2).
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+const char* usageText();

@@ -1,0 +1,205 @@
+// The web backend: the program compiled to WebAssembly on a page (web/page.html). The
+// surface, or the text screen, is painted into the page's canvas; keys come from the
+// page's keyboard events, queued on the page and translated here by the key table. A
+// key wait suspends the program (emscripten's Asyncify) and gives the page back, so the
+// page stays alive while the program waits or computes.
+#include <emscripten.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/hosts/key_table.h"
+#include "platform/hosts/window_backends.h"
+#include "platform/picture/message_box.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/surface.h"
+#include "platform/picture/visible_screen.h"
+#include "platform/system/console.h"
+
+namespace {
+
+// While the program computes, the page gets its turn (and the canvas the newest picture)
+// at most this often.
+constexpr double kFrameMilliseconds = 33;
+// A program polling for a key waits this long for one when none is queued; a key typed
+// ends the wait at once.
+constexpr int kPollMilliseconds = 50;
+
+// The page's side: web/page.html defines `Module.zorvanePage` before the program starts.
+EM_JS(void, pageOpen, (const unsigned int* palette, int mute), {
+  Module.zorvanePage.open(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16), mute !== 0);
+});
+
+EM_JS(void, pageShow, (const unsigned char* pixels, int width, int height), {
+  Module.zorvanePage.show(HEAPU8.slice(pixels, pixels + width * height), width, height);
+});
+
+EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
+
+EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting !== 0); });
+
+// The page's turn: its events and painting, then the program goes on.
+EM_ASYNC_JS(void, pageTurn, (), { await Module.zorvanePage.turn(); });
+
+// Suspends the program until input is queued or `milliseconds` have passed.
+EM_ASYNC_JS(void, pageWaitForInput, (int milliseconds), {
+  await Module.zorvanePage.waitForInput(milliseconds);
+});
+
+// The next queued input: a key byte (0..255), kPageKeyEvent for a key press (its `code`
+// written to `code`, Num Lock in bit 0 of `flags`, a Ctrl-letter's letter in bits 8..15),
+// or -1 when nothing is queued.
+constexpr int kPageKeyEvent = 256;
+EM_JS(int, pageNextInput, (char* code, int size, int* flags), {
+  const item = Module.zorvanePage.nextInput();
+  if (item === undefined) return -1;
+  if (typeof item === 'number') return item & 255;
+  stringToUTF8(item.code, code, size);
+  HEAP32[flags >> 2] = (item.numLock ? 1 : 0) | (item.controlLetter << 8);
+  return 256;
+});
+
+class WebBackend;
+WebBackend* activePage = nullptr;  // the one the Surface's tick hook reaches
+
+void pageTick();
+
+class WebBackend final : public Backend {
+ public:
+  explicit WebBackend(const BackendOptions& options) : options_(options) {}
+  ~WebBackend() override { close(); }
+
+  bool open(std::string&) override {
+    pageOpen(kPalette, options_.mute ? 1 : 0);
+    activePage = this;
+    Surface::setTickHook(&pageTick);
+    lastTurn_ = emscripten_get_now();
+    present();
+    return true;
+  }
+
+  void close() override {
+    if (activePage != this) return;
+    Surface::setTickHook(nullptr);
+    activePage = nullptr;
+  }
+
+  bool keyWaiting() override {
+    if (fill()) return true;
+    present();
+    sleepWaiting(kPollMilliseconds);
+    return fill();
+  }
+
+  int nextKey() override {
+    while (!fill()) {
+      present();
+      sleepWaiting(kPollMilliseconds);
+    }
+    return takeKey();
+  }
+
+  void present() override {
+    int width = 0;
+    int height = 0;
+    renderVisibleScreen(frame_, width, height);
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width == shownWidth_ && height == shownHeight_ && std::memcmp(frame_, shown_, bytes) == 0) {
+      return;
+    }
+    std::memcpy(shown_, frame_, bytes);
+    shownWidth_ = width;
+    shownHeight_ = height;
+    pageShow(shown_, width, height);
+  }
+
+  // Called by the Surface every few hundred drawing operations: once per frame the
+  // newest picture goes to the canvas and the page gets its turn.
+  void tick() override {
+    if (emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
+    present();
+    pageTurn();
+    lastTurn_ = emscripten_get_now();
+  }
+
+  void pause(int milliseconds) override {
+    present();
+    emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
+    lastTurn_ = emscripten_get_now();
+  }
+
+  void bell() override { pageBell(); }
+
+  // The run-time error in the same box as the window's, drawn into the canvas over the
+  // last picture; Return or Escape closes it, and the page then shows the end.
+  void showEndMessage(const char* message) override {
+    Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    int width = 0;
+    int height = 0;
+    composeEndMessage(frame_, width, height, options_.programName, message);
+    pageShow(frame_, width, height);
+    // Keys typed before the box was there do not answer it.
+    while (fill()) pendingCount_ = 0;
+    for (;;) {
+      while (!fill()) sleepWaiting(kPollMilliseconds);
+      const int key = takeKey();
+      if (key == kKeyReturn || key == kKeyEscape) return;
+    }
+  }
+
+ private:
+  int takeKey() {
+    const int key = pending_[0];
+    pending_[0] = pending_[1];
+    --pendingCount_;
+    return key;
+  }
+
+  // Takes the page's queued input until a key for the program is pending; false when
+  // nothing is left.
+  bool fill() {
+    while (pendingCount_ == 0) {
+      char code[32] = {};
+      int flags = 0;
+      const int input = pageNextInput(code, sizeof code, &flags);
+      if (input < 0) return false;
+      if (input < kPageKeyEvent) {
+        pending_[pendingCount_++] = static_cast<unsigned char>(input);
+        continue;
+      }
+      KeyBytes key = translateKeyCode(code, (flags & 1) != 0);
+      if (key.length == 0 && (flags >> 8) != 0) key = controlLetter(static_cast<char>(flags >> 8));
+      for (int i = 0; i < key.length; ++i) pending_[pendingCount_++] = key.bytes[i];
+    }
+    return true;
+  }
+
+  // A key wait with nothing queued: the page may see that the program waits.
+  void sleepWaiting(int milliseconds) {
+    pageWaiting(1);
+    pageWaitForInput(milliseconds);
+    pageWaiting(0);
+    lastTurn_ = emscripten_get_now();
+  }
+
+  BackendOptions options_;
+  double lastTurn_ = 0;
+  unsigned char pending_[2] = {};  // the bytes of the key being read
+  int pendingCount_ = 0;
+  // The picture being made and the one the canvas shows, as colour numbers.
+  unsigned char frame_[kScreenWidth * kScreenHeight] = {};
+  unsigned char shown_[kScreenWidth * kScreenHeight] = {};
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
+};
+
+void pageTick() {
+  if (activePage != nullptr) activePage->tick();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> makePageBackend(const BackendOptions& options) {
+  return std::make_unique<WebBackend>(options);
+}

@@ -1,0 +1,343 @@
+// The drawing operations of the surface. Each one works in viewport coordinates: it
+// translates by the viewport origin, intersects the result with the clip rectangle once
+// (the viewport when clipping is on, always the screen) and then writes raw pixels, so no
+// argument, however large, negative or reversed, reaches outside the framebuffer.
+#include "platform/picture/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Coordinates are widened to 64 bits before translating, so an int argument plus an int
+// viewport origin cannot overflow.
+using Coord = long long;
+// The exact line clip multiplies two widened coordinates.
+__extension__ using Wide = __int128;
+
+Surface::TickHook tickHook = nullptr;
+int operationsSinceTick = 0;
+constexpr int kOperationsPerTick = 256;
+
+// A colour number as the framebuffer holds it: only the low four bits, as on a display
+// with four colour planes, so 16 shows black, 17 blue, ... and the screens may pass
+// pattern numbers above 15 unchanged.
+std::uint8_t planes(int colour) { return static_cast<std::uint8_t>(colour & 15); }
+
+Coord ceilDiv(Wide numerator, Wide divisor) {  // divisor > 0
+  Wide quotient = numerator / divisor;
+  if (numerator % divisor != 0 && numerator > 0) ++quotient;
+  return static_cast<Coord>(quotient);
+}
+
+constexpr SurfaceSettings kDefaultSettings = {
+    .colour = 15,
+    .fillPattern = 1,
+    .fillColour = 15,
+    .lineStyle = 0,
+    .lineThickness = 1,
+    .textFont = 0,
+    .textDirection = 0,
+    .textSize = 1,
+    .justifyHorizontal = 0,
+    .justifyVertical = 2,
+    .viewport = {0, 0, kScreenWidth - 1, kScreenHeight - 1, true},
+    .currentX = 0,
+    .currentY = 0,
+};
+
+constexpr int kGlyphSize = 8;
+
+}  // namespace
+
+struct Surface::Area {
+  Coord left, top, right, bottom;  // screen coordinates, both corners included
+  bool empty() const { return left > right || top > bottom; }
+  Area intersect(const Area& other) const {
+    return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+            std::min(bottom, other.bottom)};
+  }
+};
+
+Surface::Surface() { reset(); }
+
+void Surface::setTickHook(TickHook hook) { tickHook = hook; }
+
+void Surface::reset() {
+  settings_ = kDefaultSettings;
+  std::memset(pixels_, 0, sizeof pixels_);
+  drawn();
+}
+
+// Every drawing operation ends here once: the picture-takers learn that something changed,
+// and every few hundred operations a window may present. Never called in the middle of a
+// primitive, so a presented frame never shows half a shape.
+void Surface::drawn() {
+  changed_ = true;
+  ++drawCount_;
+  if (++operationsSinceTick >= kOperationsPerTick) {
+    operationsSinceTick = 0;
+    if (tickHook != nullptr) tickHook();
+  }
+}
+
+// Pattern 0 is the empty fill, which paints the background; every other pattern is drawn
+// solid in the fill colour.
+std::uint8_t Surface::fillColour() const {
+  return settings_.fillPattern == 0 ? std::uint8_t{0} : planes(settings_.fillColour);
+}
+
+Surface::Area Surface::clipArea() const {
+  Area screen{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  const ViewPort& v = settings_.viewport;
+  if (!v.clip) return screen;
+  return screen.intersect({v.left, v.top, v.right, v.bottom});
+}
+
+// Writes an area that the caller has already cut to the screen or the clip rectangle.
+void Surface::fillArea(const Area& area, std::uint8_t colour) {
+  if (area.empty()) return;
+  for (Coord y = area.top; y <= area.bottom; ++y) {
+    std::memset(&pixels_[y][area.left], colour,
+                static_cast<std::size_t>(area.right - area.left + 1));
+  }
+}
+
+void Surface::setviewport(int left, int top, int right, int bottom, int clip) {
+  // Kept as given: a viewport partly off the screen is cut at the screen edge when
+  // clipping, and one with reversed corners clips everything away.
+  settings_.viewport = {left, top, right, bottom, clip != 0};
+  settings_.currentX = 0;
+  settings_.currentY = 0;
+}
+
+// The viewport is cleared whether or not it clips, and only the part on the screen.
+void Surface::clearviewport() {
+  const ViewPort& v = settings_.viewport;
+  const Area screen{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  fillArea(screen.intersect({v.left, v.top, v.right, v.bottom}), 0);
+  settings_.currentX = 0;
+  settings_.currentY = 0;
+  drawn();
+}
+
+// Settings keep their arguments as given; colours are cut to four bits only where a pixel
+// is written, so a caller reading the settings back sees what it passed.
+void Surface::setcolor(int colour) { settings_.colour = colour; }
+
+void Surface::setfillstyle(int pattern, int colour) {
+  settings_.fillPattern = pattern;
+  settings_.fillColour = colour;
+}
+
+// Every style draws solid lines and the user pattern is ignored (the program uses only
+// solid lines); a thickness of 3 gives thick lines, any other value thin ones.
+void Surface::setlinestyle(int style, unsigned /*pattern*/, int thickness) {
+  settings_.lineStyle = style;
+  settings_.lineThickness = thickness;
+}
+
+// Kept, but every text is drawn in the one 8 x 8 font at size 1, horizontally.
+void Surface::settextstyle(int font, int direction, int size) {
+  settings_.textFont = font;
+  settings_.textDirection = direction;
+  settings_.textSize = size;
+}
+
+// A value outside 0..2 leaves that justification as it was.
+void Surface::settextjustify(int horizontal, int vertical) {
+  if (horizontal >= 0 && horizontal <= 2) settings_.justifyHorizontal = horizontal;
+  if (vertical >= 0 && vertical <= 2) settings_.justifyVertical = vertical;
+}
+
+// One-pixel Bresenham line in screen coordinates, both end points included. Along the
+// major axis step i (0..a) the minor offset is floor((2 i b + a) / (2 a)), i.e. i b / a
+// rounded with halves away from the start. The end points are ordered so that the major
+// coordinate grows: a line and its reverse colour the same pixels. The steps that fall
+// inside the clip rectangle are found exactly first, so the loop runs only over visible
+// pixels and a line with huge end points costs no more than a short one; a line wholly
+// inside needs none of that.
+void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
+                          const Area& clip) {
+  if (clip.empty()) return;
+  const bool xMajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
+  Coord p1 = xMajor ? x1 : y1, q1 = xMajor ? y1 : x1;
+  Coord p2 = xMajor ? x2 : y2, q2 = xMajor ? y2 : x2;
+  if (p1 > p2) {
+    std::swap(p1, p2);
+    std::swap(q1, q2);
+  }
+  const Coord pMin = xMajor ? clip.left : clip.top, pMax = xMajor ? clip.right : clip.bottom;
+  const Coord qMin = xMajor ? clip.top : clip.left, qMax = xMajor ? clip.bottom : clip.right;
+  const Coord a = p2 - p1;
+  const Coord b = q2 >= q1 ? q2 - q1 : q1 - q2;
+  const Coord qStep = q2 >= q1 ? 1 : -1;
+  const Coord twiceA = 2 * a, twiceB = 2 * b;
+
+  // From step 0, at offset 0 with the remainder 2 * 0 * b + a (mod 2 a).
+  Coord first = 0, last = a, offset = 0, remainder = a;
+  const bool inside = p1 >= pMin && p2 <= pMax && std::min(q1, q2) >= qMin &&
+                      std::max(q1, q2) <= qMax;
+  if (!inside) {
+    // Steps whose major coordinate is visible.
+    first = std::max<Coord>(0, pMin - p1);
+    last = std::min<Coord>(a, pMax - p1);
+    // Minor offsets that are visible.
+    Coord low = qStep > 0 ? qMin - q1 : q1 - qMax;
+    Coord high = qStep > 0 ? qMax - q1 : q1 - qMin;
+    low = std::max<Coord>(low, 0);
+    high = std::min<Coord>(high, b);
+    if (low > high) return;
+    if (b > 0) {
+      // offset(i) >= low   <=>  2 i b >= 2 a low - a
+      // offset(i) <= high  <=>  2 i b <  2 a (high + 1) - a
+      first = std::max(first, ceilDiv(Wide{2} * a * low - a, Wide{2} * b));
+      last = std::min(last, ceilDiv(Wide{2} * a * (high + 1) - a, Wide{2} * b) - 1);
+    }
+    if (first > last) return;
+    if (a > 0) {
+      const Wide numerator = Wide{2} * first * b + a;
+      offset = static_cast<Coord>(numerator / twiceA);
+      remainder = static_cast<Coord>(numerator % twiceA);
+    }
+  }
+  for (Coord i = first; i <= last; ++i) {
+    const Coord p = p1 + i, q = q1 + qStep * offset;
+    if (xMajor) {
+      pixels_[q][p] = colour;
+    } else {
+      pixels_[p][q] = colour;
+    }
+    remainder += twiceB;
+    if (remainder >= twiceA) {
+      remainder -= twiceA;
+      ++offset;
+    }
+  }
+}
+
+// A line in viewport coordinates with the current colour and line style. A thick line is
+// three one-pixel lines side by side, offset across its major direction.
+void Surface::drawLine(Coord x1, Coord y1, Coord x2, Coord y2) {
+  const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
+  const Coord sx1 = ox + x1, sy1 = oy + y1, sx2 = ox + x2, sy2 = oy + y2;
+  const std::uint8_t colour = planes(settings_.colour);
+  const Area clip = clipArea();
+  if (settings_.lineThickness != 3) {
+    drawSegment(sx1, sy1, sx2, sy2, colour, clip);
+    return;
+  }
+  const Coord dx = sx2 > sx1 ? sx2 - sx1 : sx1 - sx2;
+  const Coord dy = sy2 > sy1 ? sy2 - sy1 : sy1 - sy2;
+  for (Coord d = -1; d <= 1; ++d) {
+    if (dx >= dy) {
+      drawSegment(sx1, sy1 + d, sx2, sy2 + d, colour, clip);
+    } else {
+      drawSegment(sx1 + d, sy1, sx2 + d, sy2, colour, clip);
+    }
+  }
+}
+
+void Surface::line(int x1, int y1, int x2, int y2) {
+  drawLine(x1, y1, x2, y2);
+  drawn();
+}
+
+void Surface::rectangle(int left, int top, int right, int bottom) {
+  drawLine(left, top, right, top);
+  drawLine(right, top, right, bottom);
+  drawLine(right, bottom, left, bottom);
+  drawLine(left, bottom, left, top);
+  drawn();
+}
+
+void Surface::bar(int left, int top, int right, int bottom) {
+  const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
+  Area a{ox + std::min(left, right), oy + std::min(top, bottom), ox + std::max(left, right),
+         oy + std::max(top, bottom)};
+  fillArea(a.intersect(clipArea()), fillColour());
+  drawn();
+}
+
+// The front face filled and outlined, then the receding edges `depth` pixels to the right
+// and up (the same in x and y: the pixels are square); only the front face is filled.
+void Surface::bar3d(int left, int top, int right, int bottom, int depth, int topFlag) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
+  fillArea(Area{ox + left, oy + top, ox + right, oy + bottom}.intersect(clipArea()), fillColour());
+  drawLine(left, top, right, top);
+  drawLine(right, top, right, bottom);
+  drawLine(right, bottom, left, bottom);
+  drawLine(left, bottom, left, top);
+  const Coord backLeft = Coord{left} + depth, backRight = Coord{right} + depth;
+  const Coord backTop = Coord{top} - depth, backBottom = Coord{bottom} - depth;
+  drawLine(right, bottom, backRight, backBottom);
+  drawLine(backRight, backBottom, backRight, backTop);
+  if (topFlag != 0) {
+    drawLine(left, top, backLeft, backTop);
+    drawLine(backLeft, backTop, backRight, backTop);
+    drawLine(right, top, backRight, backTop);
+  }
+  drawn();
+}
+
+void Surface::putpixel(int x, int y, int colour) {
+  const Coord sx = Coord{settings_.viewport.left} + x, sy = Coord{settings_.viewport.top} + y;
+  Area clip = clipArea();
+  if (sx >= clip.left && sx <= clip.right && sy >= clip.top && sy <= clip.bottom) {
+    pixels_[sy][sx] = planes(colour);
+  }
+  drawn();
+}
+
+void Surface::putpixelColumn(int x, int top, int bottom, int colour) {
+  const Coord sx = Coord{settings_.viewport.left} + x;
+  const Coord oy = settings_.viewport.top;
+  const Area column = Area{sx, oy + top, sx, oy + bottom}.intersect(clipArea());
+  for (Coord y = column.top; y <= column.bottom && !column.empty(); ++y) {
+    pixels_[y][sx] = planes(colour);
+  }
+  drawn();
+}
+
+int Surface::textheight(const char* /*text*/) const { return kGlyphSize; }
+
+int Surface::textwidth(const char* text) const {
+  return text == nullptr ? 0 : kGlyphSize * static_cast<int>(std::strlen(text));
+}
+
+// Only the set pixels of each glyph are written, in the current colour. The text is cut
+// pixel by pixel at the clip rectangle: a character half inside the viewport shows its
+// inside half.
+void Surface::outtextxy(int x, int y, const char* text) {
+  if (text != nullptr) {
+    const Coord length = static_cast<Coord>(std::strlen(text));
+    const Coord width = kGlyphSize * length;
+    Coord left = Coord{settings_.viewport.left} + x;
+    Coord top = Coord{settings_.viewport.top} + y;
+    if (settings_.justifyHorizontal == 1) left -= width / 2;
+    if (settings_.justifyHorizontal == 2) left -= width;
+    if (settings_.justifyVertical == 0) top -= kGlyphSize - 1;  // the bottom row at y
+    if (settings_.justifyVertical == 1) top -= kGlyphSize / 2;
+    const Area clip = clipArea();
+    const std::uint8_t colour = planes(settings_.colour);
+    // Only the characters that can touch the clip rectangle are looked at.
+    const Coord firstChar = std::max<Coord>(0, (clip.left - left) / kGlyphSize - 1);
+    for (Coord i = firstChar; i < length; ++i) {
+      const Coord cellLeft = left + kGlyphSize * i;
+      if (cellLeft > clip.right) break;
+      Area cell =
+          Area{cellLeft, top, cellLeft + kGlyphSize - 1, top + kGlyphSize - 1}.intersect(clip);
+      if (cell.empty()) continue;
+      const std::uint8_t* glyph = fontGlyph(static_cast<unsigned char>(text[i]));
+      for (Coord sy = cell.top; sy <= cell.bottom; ++sy) {
+        const std::uint8_t bits = glyph[sy - top];
+        for (Coord sx = cell.left; sx <= cell.right; ++sx) {
+          if (bits & (0x80u >> (sx - cellLeft))) pixels_[sy][sx] = colour;
+        }
+      }
+    }
+  }
+  drawn();
+}

@@ -1,0 +1,4 @@
+// A build without the PNG library writes no pictures: the page reads its canvas itself.
+#include "platform/session/indexed_png.h"
+
+bool writeIndexedPng(const std::string&, const unsigned char*, int, int) { return false; }

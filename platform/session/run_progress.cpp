@@ -1,0 +1,44 @@
+#include "platform/session/run_progress.h"
+
+#include <cstdio>
+
+namespace {
+
+RunProgress current;
+RunProgressListener listener = nullptr;
+
+}  // namespace
+
+void reportRunProgress(const RunProgress& progress) {
+  current = progress;
+  if (listener != nullptr) listener();
+}
+
+const RunProgress& runProgress() { return current; }
+
+void setRunProgressListener(RunProgressListener newListener) { listener = newListener; }
+
+void describeRunProgress(const RunProgress& progress, char* text, int size) {
+  if (size <= 0) return;
+  text[0] = '\0';
+  const auto n = static_cast<std::size_t>(size);
+  switch (progress.pass) {
+    case RunPass::kNone:
+      break;
+    case RunPass::kNetwork1:
+      if (progress.pattern == 0) {
+        std::snprintf(text, n, "Network 1, opening the files");
+        break;
+      }
+      std::snprintf(text, n, "Network 1, pattern %d of %d", progress.pattern,
+                    progress.patternCount);
+      break;
+    case RunPass::kNetwork2:
+      std::snprintf(text, n, "Network 2, epoch %d of %d, pattern %d of %d", progress.epoch,
+                    progress.epochs, progress.pattern, progress.patternCount);
+      break;
+    case RunPass::kTest:
+      std::snprintf(text, n, "test, pattern %d of %d", progress.pattern, progress.patternCount);
+      break;
+  }
+}
