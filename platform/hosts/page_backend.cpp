@@ -135,9 +135,12 @@ class WebBackend final : public Backend {
   // last picture; Return or Escape closes it, and the page then shows the end.
   void showEndMessage(const char* message) override {
     Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    // The report alone: a hint after it names the desktop's way to the examples, which
+    // the page offers in its own chooser.
+    const std::string report(message, std::strcspn(message, "\n"));
     int width = 0;
     int height = 0;
-    composeEndMessage(frame_, width, height, options_.programName, message);
+    composeEndMessage(frame_, width, height, options_.programName, report.c_str());
     pageShow(frame_, width, height);
     // Keys typed before the box was there do not answer it.
     while (fill()) pendingCount_ = 0;
