@@ -2,8 +2,8 @@
 #   make run    installs what is missing, builds, starts zorvane on an example set
 #   make test   installs what is missing, builds, runs every test through CTest
 #   make test-clang   the same with clang++ in $(BUILD)-clang/
-#   make install      installs the build (PREFIX=DIR for another prefix than CMake's)
-#   make package      builds a Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
+#   make install      a Release build without tests installed stripped (PREFIX=DIR, default /usr/local)
+#   make package      the Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
 #   make web          both programs for the browser, in build-web/ (see web/page.html)
 #   make test-web     both pages in headless chromium against the native programs
 
@@ -15,8 +15,9 @@ DEMO       ?= demo
 DELAY      ?= 5
 CMAKE_ARGS ?=
 
-# Debian packages the build and the tests need.
-PACKAGES := g++ cmake make pkg-config python3 libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev libgif-dev
+# Debian packages the build needs (debian/control's Build-Depends), and those the tests add.
+BUILD_PACKAGES := g++ cmake make pkg-config libpng-dev libsdl2-dev libgif-dev
+PACKAGES := $(BUILD_PACKAGES) python3 libgtest-dev libbenchmark-dev
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -25,13 +26,17 @@ WEB_PACKAGES := emscripten node-acorn nodejs chromium
 WEB_BUILD ?= build-web
 # Debian's emscripten finds acorn among Debian's node modules, also under another node.
 WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
-# The Debian package: dpkg-shlibdeps works out its dependencies, lintian checks it, man
-# checks the man pages.
-PACKAGE_PACKAGES := dpkg-dev lintian man-db
+# The Debian package is built by dpkg-buildpackage with debhelper; lintian, man, appstreamcli
+# and desktop-file-validate check what it holds.
+PACKAGE_PACKAGES := dpkg-dev debhelper
+PACKAGE_CHECK_PACKAGES := lintian man-db appstream desktop-file-utils
+PREFIX     ?= /usr/local
+VERSION    := ${shell sed -n '1s/^zorvane (\([^)]*\)).*/\1/p' debian/changelog}
 # The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
 AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64 libgif-dev:arm64
 
-.PHONY: all deps deps-window deps-fuzz deps-package deps-aarch64 deps-web build run test \
+.PHONY: all deps deps-build deps-window deps-fuzz deps-package deps-package-check deps-aarch64 \
+        deps-web build run test \
         test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \
         test-web clean
 
@@ -39,6 +44,9 @@ all: build
 
 deps:
 	@./tools/install-packages $(PACKAGES)
+
+deps-build:
+	@./tools/install-packages $(BUILD_PACKAGES)
 
 deps-window:
 	@./tools/install-packages $(WINDOW_TEST_PACKAGES)
@@ -60,7 +68,10 @@ deps-web:
 	@command -v npm >/dev/null || ./tools/install-packages npm
 
 deps-package:
-	@./tools/install-packages $(PACKAGE_PACKAGES)
+	@./tools/install-packages $(BUILD_PACKAGES) $(PACKAGE_PACKAGES)
+
+deps-package-check:
+	@./tools/install-packages $(PACKAGE_CHECK_PACKAGES)
 
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
@@ -90,15 +101,28 @@ test-clang: deps
 	cmake --build $(BUILD)-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# Release without the tests, configured for PREFIX (the man pages name its folders).
+install: deps-build
+	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DZORVANE_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(BUILD)-install -j $(JOBS)
+	cmake --install $(BUILD)-install --strip
 
-# Release, installed under /usr, without the tests.
-package: deps deps-package
-	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
-	cmake --build $(BUILD)-package -j $(JOBS)
-	cd $(BUILD)-package && cpack -G DEB
+# The source package in debian/, built from a copy of the tree (the files git knows, or
+# the whole tree outside git) in $(BUILD)-package/zorvane-VERSION/, without its tests:
+# dpkg-buildpackage puts the .deb, its -dbgsym .deb, .buildinfo and .changes beside it.
+package: deps-package
+	rm -rf $(BUILD)-package && mkdir -p $(BUILD)-package/zorvane-$(VERSION)
+	@if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -co --exclude-standard | while IFS= read -r f; do \
+	    if [ -e "$$f" ] || [ -L "$$f" ]; then printf '%s\0' "$$f"; fi; done \
+	  | tar --null --no-recursion -T - -cf - | tar -xf - -C $(BUILD)-package/zorvane-$(VERSION); \
+	else \
+	  tar --exclude='./build*' --exclude=./demo --exclude=node_modules -cf - . \
+	  | tar -xf - -C $(BUILD)-package/zorvane-$(VERSION); \
+	fi
+	cd $(BUILD)-package/zorvane-$(VERSION) && \
+	  DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" dpkg-buildpackage -us -uc -b -Pnocheck
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
@@ -162,4 +186,5 @@ test-web: web deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \
+	  $(BUILD)-install \
 	  $(BUILD)-aarch64 $(WEB_BUILD) $(DEMO)

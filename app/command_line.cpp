@@ -67,7 +67,8 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
                      std::string& error) {
   auto choose = [&](PatternTool chosen) {
     if (tool.tool != PatternTool::kNone && tool.tool != chosen) {
-      error = "only one of --check, --edit-patterns, --import, --export, --noisy at a time";
+      error = "only one of --check, --edit-patterns, --import, --export, --noisy, "
+              "--fix-line-ends at a time";
     }
     tool.tool = chosen;
   };
@@ -79,10 +80,17 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
     }
     tool.file = std::string(value);
   };
-  if (name == "--check" || name == "--import" || name == "--invert") {
+  if (name == "--check" || name == "--import" || name == "--invert" || name == "--trim" ||
+      name == "--no-trim" || name == "--fix-line-ends") {
     if (name == "--check") choose(PatternTool::kCheck);
     if (name == "--import") choose(PatternTool::kImport);
+    if (name == "--fix-line-ends") choose(PatternTool::kFixLineEnds);
     if (name == "--invert") tool.invert = true;
+    if (name == "--trim" || name == "--no-trim") tool.trim = name == "--trim";
+  } else if (name == "--output") {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) error = "option '--output' needs a file name";
+    tool.output = std::string(value);
   } else if (name == "--edit-patterns") {
     choose(PatternTool::kEdit);
     fileOf("a pattern file");
@@ -95,8 +103,10 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
   } else if (name == "--threshold") {
     std::string_view value;
     int level = 0;
-    if (!takeValue(value) || !parseWhole(value, 3, 255, level)) {
-      error = "option '--threshold' needs a whole number from 0 to 255";
+    if (takeValue(value) && value == "auto") {
+      level = -1;
+    } else if (!parseWhole(value, 3, 255, level)) {
+      error = "option '--threshold' needs 'auto' or a whole number from 0 to 255";
     }
     tool.threshold = level;
   } else if (name == "--flip" || name == "--seed") {
@@ -136,7 +146,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view text = argv[i];
-    if (optionsEnded || text.size() < 2 || text.substr(0, 2) != "--") {
+    const bool shortOutput = !optionsEnded && text == "-o";  // --output's short name
+    if (!shortOutput && (optionsEnded || text.size() < 2 || text.substr(0, 2) != "--")) {
       out.arguments.push_back(argv[i]);
       continue;
     }
@@ -144,7 +155,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       optionsEnded = true;
       continue;
     }
-    const Option option = splitOption(text);
+    const Option option = splitOption(shortOutput ? std::string_view("--output") : text);
 
     // An option with an argument takes it after "=" or as the next word.
     auto takeValue = [&](std::string_view& value) {
@@ -223,7 +234,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     } else if (parseToolOption(option.name, takeValue, out.tool, error)) {
       if (!error.empty()) return false;
       if (option.hasValue && (option.name == "--check" || option.name == "--import" ||
-                              option.name == "--invert")) {
+                              option.name == "--invert" || option.name == "--trim" ||
+                              option.name == "--no-trim" || option.name == "--fix-line-ends")) {
         error = "option " + quoted(option.name) + " takes no value";
         return false;
       }
@@ -240,6 +252,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
   }
   if (out.batch && out.tool.tool != PatternTool::kNone) {
     error = "option '--batch' runs the program, not a pattern tool";
+    return false;
+  }
+  if (!out.tool.output.empty() && out.tool.tool != PatternTool::kImport &&
+      out.tool.tool != PatternTool::kNoisy) {
+    error = "option '--output' is for --import and --noisy";
     return false;
   }
   return true;
@@ -277,15 +294,21 @@ const char* usageText() {
          "  F9 full speed, F11 or Alt+Return full screen, F12 save zorvane-NNNN.png\n"
          "\n"
          "Your own patterns (each runs instead of the program):\n"
-         "  --check             read anninn1.dat and anntest1.dat as a Run would and\n"
-         "                      report their patterns and surprises (exit 1 on a warning)\n"
+         "  --check [FILE...]   read the files (default anninn1.dat and anntest1.dat) as a\n"
+         "                      Run would and report their patterns and surprises\n"
+         "                      (exit 1 on a warning)\n"
          "  --edit-patterns FILE  draw the patterns of FILE (or of a new one) on the screen\n"
          "  --import IMAGE...   PNG images, one pattern each, as pattern text on standard\n"
-         "                      output; --threshold N (default 128) is the luminance below\n"
-         "                      which a cell is on, --invert swaps on and off\n"
-         "  --export FILE OUT.png  the patterns of FILE as one picture\n"
+         "                      output; --threshold auto (the default: found from each\n"
+         "                      image) or N, the luminance below which a cell is on;\n"
+         "                      --no-trim keeps the margins round the ink; --invert swaps\n"
+         "                      on and off\n"
+         "  --export FILE OUT.png  the patterns of FILE as one picture (at most 4096)\n"
          "  --noisy FILE --flip P --seed S  a copy of FILE's patterns on standard output,\n"
          "                      each cell flipped with probability P (the same for a seed)\n"
+         "  --output FILE       (or -o FILE) --import and --noisy write FILE, only when\n"
+         "                      all went well\n"
+         "  --fix-line-ends FILE...  rewrite the files with CR LF line ends\n"
          "\n"
          "The desktop's start:\n"
          "  --workspace [DIR]   copy the examples into DIR (default: Zorvane in the documents\n"

@@ -10,11 +10,14 @@
 
 // The tools around the Run, each of which runs instead of the program: the words that are
 // no option are its operands (the images of --import, the picture of --export).
-enum class PatternTool { kNone, kCheck, kEdit, kImport, kExport, kNoisy };
+enum class PatternTool { kNone, kCheck, kEdit, kImport, kExport, kNoisy, kFixLineEnds };
 struct PatternToolOptions {
   PatternTool tool = PatternTool::kNone;
   std::string file;     // --edit-patterns FILE, --export FILE, --noisy FILE
-  int threshold = 128;  // --threshold N: a cell is on below this luminance (0..255)
+  int threshold = -1;   // --threshold N: a cell is on below this luminance (0..255);
+                        // -1: auto, found from the image
+  bool trim = true;     // --trim, --no-trim: the image cropped to its ink first
+  std::string output;   // --output FILE (-o): --import and --noisy write FILE, whole or not
   bool invert = false;  // --invert
   std::string flip;     // --flip P, as typed
   std::string seed;     // --seed S, as typed

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/fix_line_ends.h"
 #include "app/noisy_patterns.h"
 #include "app/pattern_check.h"
 #include "app/pattern_editor.h"
@@ -126,13 +127,21 @@ int runPatternTool(const CommandLine& cli) {
   setStartUpParameters();
   switch (tool.tool) {
     case PatternTool::kCheck:
-      return runPatternCheck();
+      return runPatternCheck(operands);
     case PatternTool::kNoisy:
       reportErrorsOnStandardError();
-      return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed);
+      return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed, tool.output);
     case PatternTool::kImport:
       reportErrorsOnStandardError();
-      return runImport(operands, tool.threshold, tool.invert);
+      return runImport(operands, ImportRule{tool.threshold, tool.trim, tool.invert}, tool.output);
+    case PatternTool::kFixLineEnds:
+      return runFixLineEnds(operands);
+    case PatternTool::kEdit: {
+      std::string reason;
+      if (editablePatternFile(tool.file, reason)) return -1;
+      std::fprintf(stderr, "%s\n", reason.c_str());
+      return 2;
+    }
     case PatternTool::kExport:
       return runExport(tool.file.c_str(), operands);
     default:

@@ -70,7 +70,8 @@ PatternList noisyCopy(const PatternList& patterns, FlipChance chance, std::uint6
   return copy;
 }
 
-int runNoisyPatterns(const char* file, std::string_view flip, std::string_view seed) {
+int runNoisyPatterns(const char* file, std::string_view flip, std::string_view seed,
+                     const std::string& output) {
   FlipChance chance;
   std::uint64_t start = 0;
   if (!parseFlipChance(flip, chance)) {
@@ -81,6 +82,6 @@ int runNoisyPatterns(const char* file, std::string_view flip, std::string_view s
     std::fprintf(stderr, "--noisy needs --seed S, a whole number from 0 to 18446744073709551615\n");
     return 2;
   }
-  writePatternsToStandardOutput(noisyCopy(readPatternFile(file), chance, start));
+  writePatternsTo(output, noisyCopy(readPatternsForTool(file).patterns, chance, start));
   return 0;
 }

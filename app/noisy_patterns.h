@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/pattern_files.h"
@@ -35,5 +36,7 @@ bool parseSeed(std::string_view text, std::uint64_t& seed);
 // flipped when the draw is below the threshold.
 PatternList noisyCopy(const PatternList& patterns, FlipChance chance, std::uint64_t seed);
 
-// --noisy FILE --flip P --seed S: the copy on standard output; the exit code.
-int runNoisyPatterns(const char* file, std::string_view flip, std::string_view seed);
+// --noisy FILE --flip P --seed S [--output OUT]: the copy on standard output or in OUT;
+// the exit code.
+int runNoisyPatterns(const char* file, std::string_view flip, std::string_view seed,
+                     const std::string& output);

@@ -1,6 +1,7 @@
 #include "app/pattern_check.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/network_state.h"
 
@@ -44,20 +45,22 @@ void checkLineEnds(const char* name, PatternFileReport& report) {
                               (bare == 1 ? " line ends" : " lines end") +
                               " without CR LF (the first is line " + std::to_string(first) +
                               "); a line end is read only at CR, so each such line runs on "
-                              "into the next");
+                              "into the next (--fix-line-ends makes them CR LF)");
   }
 }
 
 // The surprises of one pattern's rows: a line end taken as a cell (a short line), a cell
 // that is neither "0" nor "1", a line skip that passes over more than the line end.
-void checkRows(const char* name, int pattern, const PatternText& text,
+// True when a row was short.
+bool checkRows(const char* name, int pattern, const PatternText& text,
                std::vector<std::string>& warnings) {
+  bool anyShort = false;
   for (int row = 0; row < 8; ++row) {
     bool shortLine = false;
     for (int column = 0; column < 8 && !shortLine; ++column) {
       const char cell = text.cells[row][column];
       if (cell == '\r' || cell == '\n') {
-        shortLine = true;
+        shortLine = anyShort = true;
         warnings.push_back(where(name, pattern, row + 1) + ": a short line of " +
                            std::to_string(column) +
                            " cells; the row takes its last cells from the next line and uses "
@@ -74,6 +77,57 @@ void checkRows(const char* name, int pattern, const PatternText& text,
                          ": the line is longer than 8 cells; the rest of it is not read");
     }
   }
+  return anyShort;
+}
+
+// A file mostly of bytes that are neither cells nor line ends (an image, a document) is
+// no pattern file: one warning instead of one per byte.
+bool mostlyOtherCharacters(const char* name, PatternFileReport& report) {
+  TextFile file;
+  file.reset(name);
+  long long cells = 0, others = 0;
+  while (!file.atEnd()) {
+    const char byte = file.readChar();
+    if (byte == '0' || byte == '1') {
+      ++cells;
+    } else if (byte != '\r' && byte != '\n' && byte != ' ' && byte != '\t' &&
+               byte != TextFile::kEndOfFileMark) {
+      ++others;
+    }
+  }
+  file.close();
+  if (others <= cells) return false;
+  report.notPatterns = true;
+  report.warnings.push_back("not a pattern file: " + std::string(name) + " (" + std::to_string(others) +
+                            " of its " + std::to_string(others + cells) +
+                            " characters are neither 0 nor 1)");
+  return true;
+}
+
+// Notes on the patterns read: empty ones, and ones the same as an earlier one.
+void notePatterns(const char* name, const PatternList& patterns, std::vector<std::string>& notes) {
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    const std::string which = std::string(name) + ", pattern " + std::to_string(p + 1);
+    if (patterns[p] == Pattern{}) {
+      notes.push_back(which + " is empty: no cell is on");
+      continue;
+    }
+    for (std::size_t earlier = 0; earlier < p; ++earlier) {
+      if (patterns[earlier] == patterns[p]) {
+        notes.push_back(which + " is the same as pattern " + std::to_string(earlier + 1));
+        break;
+      }
+    }
+  }
+}
+
+// The rows a pattern took from beyond the end of the file: 0 for a whole pattern.
+int rowsPastTheEnd(const PatternText& text) {
+  int rows = 0;
+  for (const auto& row : text.cells) {
+    if (row[0] == TextFile::kEndOfFileMark && row[7] == TextFile::kEndOfFileMark) ++rows;
+  }
+  return rows;
 }
 
 void printPictures(const PatternList& patterns) {
@@ -98,10 +152,12 @@ void printPictures(const PatternList& patterns) {
 }
 
 void printReport(const char* name, const PatternFileReport& report, int patternCount) {
-  std::printf("%s: %s in the file; a Run reads %d (Number of Input patterns)\n", name,
-              patterns(report.patternsInFile).c_str(), patternCount > 0 ? patternCount : 0);
-  printPictures(report.patterns);
-  std::printf("\n");
+  if (!report.notPatterns) {
+    std::printf("%s: %s in the file; a Run reads %d (Number of Input patterns)\n", name,
+                patterns(report.patternsInFile).c_str(), patternCount > 0 ? patternCount : 0);
+    printPictures(report.patterns);
+    std::printf("\n");
+  }
   for (const std::string& warning : report.warnings) std::printf("warning: %s\n", warning.c_str());
   for (const std::string& note : report.notes) std::printf("note: %s\n", note.c_str());
   if (!report.warnings.empty() || !report.notes.empty()) std::printf("\n");
@@ -111,21 +167,34 @@ void printReport(const char* name, const PatternFileReport& report, int patternC
 
 PatternFileReport checkPatternFile(const char* name, int patternCount) {
   PatternFileReport report;
+  if (mostlyOtherCharacters(name, report)) return report;
   checkLineEnds(name, report);
+  bool linesRunOn = !report.warnings.empty();  // bare line feeds or a short line
   TextFile file;
   file.reset(name);
   const bool empty = file.atEnd();
+  int lastRowsMissing = 0;
   for (int pattern = 1; !file.atEnd(); ++pattern) {
     PatternText text;
     readPatternText(file, text);
     if (file.atEnd() && !holdsCells(text)) break;  // trailing blank lines or an end-of-file mark
     ++report.patternsInFile;
+    lastRowsMissing = file.atEnd() ? rowsPastTheEnd(text) : 0;
     if (pattern <= patternCount) {
       report.patterns.push_back(patternOf(text));
-      checkRows(name, pattern, text, report.warnings);
+      if (checkRows(name, pattern, text, report.warnings)) linesRunOn = true;
     }
   }
   file.close();
+  // After a short line or lines of a line feed alone, the rows missing at the end are what
+  // that warning explains.
+  if (lastRowsMissing > 0 && !linesRunOn) {
+    report.warnings.push_back(std::string(name) + ": the last pattern (" +
+                              std::to_string(report.patternsInFile) + ") has only " +
+                              std::to_string(8 - lastRowsMissing) +
+                              " of its 8 rows; the Run reads the others as empty");
+  }
+  notePatterns(name, report.patterns, report.notes);
 
   const std::string count = std::to_string(patternCount);
   const std::string held = patterns(report.patternsInFile);
@@ -147,9 +216,12 @@ PatternFileReport checkPatternFile(const char* name, int patternCount) {
   return report;
 }
 
-int runPatternCheck() {
+int runPatternCheck(const std::vector<std::string>& files) {
+  std::vector<std::string> names(files);
+  if (names.empty()) names.assign(std::begin(kPatternFiles), std::end(kPatternFiles));
   int warnings = 0;
-  for (const char* name : kPatternFiles) {
+  for (const std::string& file : names) {
+    const char* name = file.c_str();
     const PatternFileReport report = checkPatternFile(name, state.patternCount);
     printReport(name, report, state.patternCount);
     warnings += static_cast<int>(report.warnings.size());

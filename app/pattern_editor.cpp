@@ -1,12 +1,12 @@
 #include "app/pattern_editor.h"
 
-#include <stdio.h>
-#include <string.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
+#include "app/replaced_file.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/system/console.h"
@@ -114,6 +114,11 @@ constexpr int kSlotWidth = 154, kSlotHeight = 168;
 // The editor of the one running program: the end of the key input needs to find it.
 std::string editedFile;
 PatternEditing* editing = nullptr;
+// What the status line says instead of the pattern's place until the next key, in its
+// colour: the line ends of the file read, "Saved", a save that failed.
+std::string notice;
+int noticeColour = kYellow;
+bool saveFailed = false;  // since the last save that succeeded
 
 [[noreturn]] void leave(const char* message, int exitCode) {
   closegraph();
@@ -132,19 +137,23 @@ void endOfKeys() {
 }
 
 // A new file beside the old one, then a rename over it: the file is never written partly.
-void save(PatternEditing& state) {
-  const std::string fresh = editedFile + ".new";
-  TextFile file;
-  file.rewrite(fresh.c_str());
-  writePatterns(file, state.patterns());
-  file.close();
-  if (::rename(fresh.c_str(), editedFile.c_str()) != 0) {
-    const int reason = errno;
-    ::unlink(fresh.c_str());
-    ioErrorStop(kFileAccessDenied, "renaming " + fresh + " to " + editedFile + " (" +
-                                       ::strerror(reason) + ")");
+// A failure leaves the file and the drawing as they were and says why.
+bool save(PatternEditing& state) {
+  ReplacedFile file;
+  std::string reason;
+  if (!file.open(editedFile, reason) || !file.write(patternFileText(state.patterns()), reason) ||
+      !file.commit(reason)) {
+    notice = "Not saved (" + reason + "). S: save again   Esc: leave";
+    noticeColour = kLightRed;
+    saveFailed = true;
+    std::fprintf(stderr, "%s: not saved (%s)\n", editedFile.c_str(), reason.c_str());
+    return false;
   }
+  notice = "Saved " + editedFile;
+  noticeColour = kLightGreen;
+  saveFailed = false;
   state.saved();
+  return true;
 }
 
 void drawEditor(const PatternEditing& state, bool asking) {
@@ -154,6 +163,9 @@ void drawEditor(const PatternEditing& state, bool asking) {
   if (asking) {
     setcolor(kLightRed);
     status = "Save changes? Y/N   (Esc: back to the editor)";
+  } else if (!notice.empty()) {
+    setcolor(noticeColour);
+    status = notice;
   } else {
     setcolor(kYellow);
     status = editedFile + ": pattern " + std::to_string(state.current() + 1) + " of " +
@@ -195,10 +207,10 @@ void askBeforeLeaving(PatternEditing& state) {
   for (;;) {
     const char key = readKey();
     if (key == 'y' || key == 'Y') {
-      save(state);
-      leave(("Saved " + editedFile + ".").c_str(), 0);
+      if (save(state)) leave(("Saved " + editedFile + ".").c_str(), 0);
+      return;  // back to the drawing, with the reason on the status line
     }
-    if (key == 'n' || key == 'N') leave("Left without saving.", 0);
+    if (key == 'n' || key == 'N') leave("Left without saving.", saveFailed ? 1 : 0);
     if (key == kKeyEscape) return;
     if (key == 0) readKey();  // the second half of an extended key
   }
@@ -218,9 +230,40 @@ void extendedKey(PatternEditing& state, int scan) {
 
 }  // namespace
 
+bool editablePatternFile(const std::string& file, std::string& reason) {
+  if (isFolder(file)) {
+    reason = file + " is a folder; --edit-patterns needs the name of a pattern file (a new name "
+                    "makes a new file)";
+    return false;
+  }
+  // A file that is there but cannot be read would open as an empty drawing, and a save
+  // would put that in its place.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return true;
+    reason = file + ": cannot be opened (" + fileProblem(errno) + ")";
+    return false;
+  }
+  if (!readablePatternFile(file.c_str())) {
+    reason = file + ": cannot be read as a pattern file (" +
+             (S_ISREG(status.st_mode) ? fileProblem(EACCES) : std::string("not a plain file")) + ")";
+    return false;
+  }
+  return true;
+}
+
 void runPatternEditor(const std::string& file) {
   editedFile = file;
-  PatternEditing state(readablePatternFile(file.c_str()) ? readPatternFile(file.c_str()) : PatternList{});
+  PatternList patterns;
+  if (readablePatternFile(file.c_str())) {
+    const PatternsForPeople read = readPatternsForTool(file.c_str());
+    patterns = read.patterns;
+    if (!read.ends.allCrLf()) {
+      notice = "Line ends other than CR LF read as lines; S saves them as CR LF";
+      noticeColour = kLightRed;
+    }
+  }
+  PatternEditing state(std::move(patterns));
   editing = &state;
   setEndOfInputHandler(endOfKeys);
 
@@ -234,6 +277,7 @@ void runPatternEditor(const std::string& file) {
   for (;;) {
     drawEditor(state, false);
     const char key = readKey();
+    notice.clear();
     switch (key) {
       case 0: extendedKey(state, static_cast<unsigned char>(readKey())); break;
       case ' ': state.toggle(); break;

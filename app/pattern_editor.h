@@ -51,6 +51,10 @@ class PatternEditing {
   std::vector<Snapshot> undo_;
 };
 
+// Whether FILE can be edited: false with the reason for a folder, checked before the
+// screen opens.
+bool editablePatternFile(const std::string& file, std::string& reason);
 // --edit-patterns FILE: the editor on the graphics screen until Escape; does not return.
-// A file that does not exist starts with one empty pattern.
+// A file that does not exist starts with one empty pattern. A save that fails says why on
+// the status line and keeps the drawing, to be saved again or left.
 [[noreturn]] void runPatternEditor(const std::string& file);

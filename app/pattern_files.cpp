@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include "app/replaced_file.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 Pattern patternOf(const PatternText& text) {
   Pattern pattern;
@@ -24,18 +29,188 @@ bool holdsCells(const PatternText& text) {
   return false;
 }
 
+namespace {
+
+// The patterns of `file` to its end, each handed to take(text); take returns false to
+// stop. A last piece without a single "0" or "1" is no pattern.
+template <typename Source, typename Take>
+void readPatterns(Source& file, Take take) {
+  while (!file.atEnd()) {
+    PatternText text;
+    readPatternTextFrom(file, text);
+    if (file.atEnd() && !holdsCells(text)) break;
+    if (!take(text)) break;
+  }
+}
+
+// A file read through the Run's character read, with every line end given as CR LF: a
+// line feed alone and a carriage return alone each read as a carriage return and a line
+// feed. The line skip is the Run's: past a carriage return and the line feed after it,
+// stopping in front of a byte 26 and at the end.
+class CrLfReading {
+ public:
+  explicit CrLfReading(TextFile& file) : file_(file) {}
+  bool atEnd() { return !pendingLineFeed_ && file_.atEnd(); }
+  char peekChar() {
+    if (pendingLineFeed_) return '\n';
+    const char next = file_.peekChar();
+    return next == '\n' && !file_.atEnd() ? '\r' : next;
+  }
+  char readChar() {
+    if (pendingLineFeed_) {
+      pendingLineFeed_ = false;
+      return '\n';
+    }
+    if (file_.atEnd()) return TextFile::kEndOfFileMark;
+    const char byte = file_.readChar();
+    if (byte == '\n') {
+      ++ends_.lineFeeds;
+      pendingLineFeed_ = true;
+      return '\r';
+    }
+    if (byte == '\r') {
+      if (!file_.atEnd() && file_.peekChar() == '\n') {
+        file_.readChar();
+      } else {
+        ++ends_.carriageReturns;
+      }
+      pendingLineFeed_ = true;
+    }
+    return byte;
+  }
+  void skipLine() {
+    while (!atEnd() && peekChar() != TextFile::kEndOfFileMark) {
+      if (readChar() == '\r') {
+        readChar();  // its line feed, always there
+        return;
+      }
+    }
+  }
+  // The rest of the file, for its line ends only.
+  void countToTheEnd() {
+    while (!atEnd()) readChar();
+  }
+  const LineEnds& ends() const { return ends_; }
+
+ private:
+  TextFile& file_;
+  bool pendingLineFeed_ = false;
+  LineEnds ends_;
+};
+
+std::string patternsText(long long count) {
+  return std::to_string(count) + (count == 1 ? " pattern" : " patterns");
+}
+
+}  // namespace
+
 PatternList readPatternFile(const char* name) {
   PatternList patterns;
   TextFile file;
   file.reset(name);
-  while (!file.atEnd()) {
-    PatternText text;
-    readPatternText(file, text);
-    if (file.atEnd() && !holdsCells(text)) break;
+  readPatterns(file, [&](const PatternText& text) {
     patterns.push_back(patternOf(text));
-  }
+    return true;
+  });
   file.close();
   return patterns;
+}
+
+long long countRunPatterns(const char* name) {
+  long long count = 0;
+  TextFile file;
+  file.reset(name);
+  readPatterns(file, [&](const PatternText&) {
+    ++count;
+    return true;
+  });
+  file.close();
+  return count;
+}
+
+PatternsForPeople readPatternLines(const char* name, std::size_t most) {
+  PatternsForPeople read;
+  TextFile file;
+  file.reset(name);
+  CrLfReading lines(file);
+  readPatterns(lines, [&](const PatternText& text) {
+    if (read.patterns.size() == most) {
+      read.more = true;
+      return false;
+    }
+    read.patterns.push_back(patternOf(text));
+    return true;
+  });
+  lines.countToTheEnd();
+  read.ends = lines.ends();
+  file.close();
+  return read;
+}
+
+std::string lineEndNotice(const char* name, const LineEnds& ends) {
+  if (ends.allCrLf()) return "";
+  const char* kind = ends.carriageReturns == 0 ? "LF" : ends.lineFeeds == 0 ? "CR" : "LF and CR";
+  return std::string(name) + ": " + kind + " line ends: read as lines; a Run would read this file as " +
+         patternsText(countRunPatterns(name));
+}
+
+PatternsForPeople readPatternsForTool(const char* name, std::size_t most) {
+  PatternsForPeople read = readPatternLines(name, most);
+  const std::string notice = lineEndNotice(name, read.ends);
+  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+  return read;
+}
+
+void CrLfConversion::convert(std::string_view piece, std::string& out) {
+  for (const char byte : piece) {
+    if (pendingCarriageReturn) {
+      pendingCarriageReturn = false;
+      out += "\r\n";
+      if (byte == '\n') continue;
+      ++changed.carriageReturns;
+    }
+    if (byte == '\r') {
+      pendingCarriageReturn = true;
+    } else if (byte == '\n') {
+      ++changed.lineFeeds;
+      out += "\r\n";
+    } else {
+      out += byte;
+    }
+  }
+}
+
+void CrLfConversion::finish(std::string& out) {
+  if (!pendingCarriageReturn) return;
+  pendingCarriageReturn = false;
+  ++changed.carriageReturns;
+  out += "\r\n";
+}
+
+std::string patternFileText(const PatternList& patterns) {
+  std::string text;
+  text.reserve(patterns.size() * 80);
+  for (const Pattern& pattern : patterns) {
+    for (const auto& row : pattern.on) {
+      for (const bool on : row) text += on ? '1' : '0';
+      text += "\r\n";
+    }
+  }
+  return text;
+}
+
+void writePatternsTo(const std::string& output, const PatternList& patterns) {
+  if (output.empty()) {
+    writePatternsToStandardOutput(patterns);
+    return;
+  }
+  ReplacedFile file;
+  std::string reason;
+  if (!file.open(output, reason) || !file.write(patternFileText(patterns), reason) ||
+      !file.commit(reason)) {
+    ioErrorStop(fileErrorNumber(file.lastError(), kDiskWriteError),
+                "writing " + output + " (" + reason + "; the file is left as it was)");
+  }
 }
 
 void writePatterns(TextFile& file, const PatternList& patterns) {
@@ -57,7 +232,8 @@ void writePatternsToStandardOutput(const PatternList& patterns) {
 }
 
 bool readablePatternFile(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe would hold the open until someone writes to it.
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status {};
   const bool plain = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);

@@ -1,10 +1,12 @@
 #include "app/pattern_images.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/replaced_file.h"
 #include "platform/picture/graphics.h"
 #include "platform/session/indexed_png.h"
 #include "platform/system/console.h"
@@ -55,32 +57,176 @@ std::uint64_t overlap(int pixel, int cell, int side) {
 
 }  // namespace
 
-Pattern patternOfImage(const RgbaImage& image, int threshold, bool invert) {
-  Pattern pattern;
-  // A cell covers width x height units; it is on when its mean luminance is below the
-  // threshold, compared without division.
-  const std::uint64_t limit = static_cast<std::uint64_t>(threshold) * 1000 * 255 *
-                              static_cast<std::uint64_t>(image.width) *
-                              static_cast<std::uint64_t>(image.height);
+namespace {
+
+constexpr std::uint64_t kLevel = 1000 * 255;  // one level of luminance, scaled
+constexpr std::uint64_t kWhite = 255 * kLevel;
+
+// The part of the image a pattern is made of: `width` x `height` pixels from (left, top),
+// which may reach beyond the image, where every pixel is paper.
+struct Region {
+  long long left = 0, top = 0, width = 0, height = 0;
+  std::uint64_t paper = kWhite;
+};
+
+std::uint64_t luminanceAt(const RgbaImage& image, const Region& region, long long x, long long y) {
+  x += region.left;
+  y += region.top;
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return region.paper;
+  return scaledLuminance(&image.pixels[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4]);
+}
+
+// Each cell's luminance summed over the area it covers; every cell covers
+// region.width x region.height units, so the sums compare as means do.
+using CellSums = std::array<std::array<std::uint64_t, 8>, 8>;
+
+CellSums cellSums(const RgbaImage& image, const Region& region) {
+  CellSums sums{};
+  const long long width = region.width, height = region.height;
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < 8; ++column) {
       std::uint64_t sum = 0;
-      const int top = row * image.height / 8, bottom = ((row + 1) * image.height + 7) / 8;
-      const int left = column * image.width / 8, right = ((column + 1) * image.width + 7) / 8;
-      for (int y = top; y < bottom && y < image.height; ++y) {
-        const std::uint64_t high = overlap(y, row, image.height);
-        for (int x = left; x < right && x < image.width; ++x) {
-          const std::uint64_t weight = high * overlap(x, column, image.width);
-          sum += weight * scaledLuminance(&image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4]);
+      const long long top = row * height / 8, bottom = ((row + 1) * height + 7) / 8;
+      const long long left = column * width / 8, right = ((column + 1) * width + 7) / 8;
+      for (long long y = top; y < bottom && y < height; ++y) {
+        const std::uint64_t high = overlap(static_cast<int>(y), row, static_cast<int>(height));
+        for (long long x = left; x < right && x < width; ++x) {
+          const std::uint64_t weight = high * overlap(static_cast<int>(x), column, static_cast<int>(width));
+          sum += weight * luminanceAt(image, region, x, y);
         }
       }
-      pattern.on[row][column] = (sum < limit) != invert;
+      sums[row][column] = sum;
+    }
+  }
+  return sums;
+}
+
+int pixelLevel(const std::uint8_t* rgba) {
+  return static_cast<int>(scaledLuminance(rgba) / kLevel);
+}
+
+// The bounding box of the ink, centred in a square; the whole image when it has no ink.
+Region inkSquare(const RgbaImage& image, int level, bool invert) {
+  int left = image.width, right = -1, top = image.height, bottom = -1;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int here = pixelLevel(&image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4]);
+      if ((here < level) == invert) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  Region region;
+  region.paper = invert ? 0 : kWhite;
+  if (right < 0) {
+    region.width = image.width;
+    region.height = image.height;
+    return region;
+  }
+  const long long width = right - left + 1, height = bottom - top + 1;
+  const long long side = std::max(width, height);
+  region.left = left - (side - width) / 2;
+  region.top = top - (side - height) / 2;
+  region.width = region.height = side;
+  return region;
+}
+
+// The cells' means parted by Otsu's rule: the split of the sorted means with the largest
+// between-class variance, at the middle of its gap.
+double otsuCellMean(const std::array<double, 64>& means) {
+  std::array<double, 64> sorted = means;
+  std::sort(sorted.begin(), sorted.end());
+  constexpr double kLeastContrast = 16;
+  if (sorted[63] - sorted[0] < kLeastContrast) return 128;
+  double total = 0;
+  for (const double mean : sorted) total += mean;
+  double below = 0, best = -1, middle = 128;
+  for (int count = 1; count < 64; ++count) {
+    below += sorted[count - 1];
+    if (sorted[count] == sorted[count - 1]) continue;
+    const double darkMean = below / count, lightMean = (total - below) / (64 - count);
+    const double variance = static_cast<double>(count) * (64 - count) * (lightMean - darkMean) * (lightMean - darkMean);
+    if (variance > best) {
+      best = variance;
+      middle = (sorted[count - 1] + sorted[count]) / 2;
+    }
+  }
+  return middle;
+}
+
+}  // namespace
+
+int otsuLevel(const std::vector<std::uint64_t>& histogram) {
+  double total = 0, weighted = 0;
+  for (int level = 0; level < 256; ++level) {
+    total += static_cast<double>(histogram[level]);
+    weighted += static_cast<double>(histogram[level]) * level;
+  }
+  double count = 0, sum = 0, best = -1;
+  int first = 0, last = 0;
+  for (int split = 0; split < 255; ++split) {  // the darker class: levels 0..split
+    count += static_cast<double>(histogram[split]);
+    sum += static_cast<double>(histogram[split]) * split;
+    double variance = 0;
+    if (count > 0 && count < total) {
+      const double difference = sum / count - (weighted - sum) / (total - count);
+      variance = count * (total - count) * difference * difference;
+    }
+    if (variance > best) {
+      best = variance;
+      first = last = split;
+    } else if (variance == best) {
+      last = split;
+    }
+  }
+  return (first + last) / 2 + 1;
+}
+
+Pattern patternOfImage(const RgbaImage& image, const ImportRule& rule) {
+  const bool automatic = rule.threshold == ImportRule::kAutomaticThreshold;
+  int inkLevel = rule.threshold;
+  if (automatic && rule.trim) {
+    std::vector<std::uint64_t> histogram(256, 0);
+    for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4) ++histogram[pixelLevel(&image.pixels[at])];
+    inkLevel = otsuLevel(histogram);
+  }
+  Region region;
+  if (rule.trim) {
+    region = inkSquare(image, inkLevel, rule.invert);
+  } else {
+    region.width = image.width;
+    region.height = image.height;
+  }
+  const CellSums sums = cellSums(image, region);
+  const double units = static_cast<double>(region.width) * static_cast<double>(region.height);
+  std::array<double, 64> means{};
+  for (int cell = 0; cell < 64; ++cell) {
+    means[cell] = static_cast<double>(sums[cell / 8][cell % 8]) / units / static_cast<double>(kLevel);
+  }
+  const double parting = automatic ? otsuCellMean(means) : 0;
+  // A cell is on when its mean luminance is below the threshold, compared without
+  // division for a given number.
+  const std::uint64_t limit = static_cast<std::uint64_t>(automatic ? 0 : rule.threshold) * kLevel *
+                              static_cast<std::uint64_t>(region.width) *
+                              static_cast<std::uint64_t>(region.height);
+  Pattern pattern;
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const bool dark = automatic ? means[row * 8 + column] < parting : sums[row][column] < limit;
+      pattern.on[row][column] = dark != rule.invert;
     }
   }
   return pattern;
 }
 
-int runImport(const std::vector<std::string>& images, int threshold, bool invert) {
+Pattern patternOfImage(const RgbaImage& image, int threshold, bool invert) {
+  return patternOfImage(image, ImportRule{threshold, false, invert});
+}
+
+int runImport(const std::vector<std::string>& images, const ImportRule& rule,
+              const std::string& output) {
   if (images.empty()) {
     std::fprintf(stderr, "--import needs at least one PNG image\n");
     return 2;
@@ -91,12 +237,13 @@ int runImport(const std::vector<std::string>& images, int threshold, bool invert
     RgbaImage image;
     std::string reason;
     if (!readWholeFile(name, bytes, reason) || !decodePng(bytes, image, reason)) {
-      std::fprintf(stderr, "%s: refused: %s\n", name.c_str(), reason.c_str());
+      std::fprintf(stderr, "%s: refused: %s%s\n", name.c_str(), reason.c_str(),
+                   output.empty() ? "" : "; nothing is written");
       return 1;
     }
-    patterns.push_back(patternOfImage(image, threshold, invert));
+    patterns.push_back(patternOfImage(image, rule));
   }
-  writePatternsToStandardOutput(patterns);
+  writePatternsTo(output, patterns);
   return 0;
 }
 
@@ -152,9 +299,26 @@ int runExport(const char* file, const std::vector<std::string>& outputs) {
     std::fprintf(stderr, "--export needs a pattern file and one picture to write: --export FILE OUT.png\n");
     return 2;
   }
-  const SheetPicture sheet = drawPatternSheet(readPatternFile(file));
-  if (!writeIndexedPng(outputs[0], sheet.pixels.data(), sheet.width, sheet.height)) {
-    ioErrorStop(kDiskWriteError, "writing " + outputs[0] + " (disk write error)");
+  const PatternsForPeople read = readPatternsForTool(file, kMostExportedPatterns);
+  if (read.more) {
+    std::fprintf(stderr, "%s holds more than %zu patterns, more than --export draws in one "
+                 "picture; split the file\n", file, kMostExportedPatterns);
+    return 1;
+  }
+  const SheetPicture sheet = drawPatternSheet(read.patterns);
+  // Through a temporary file: a picture that cannot be written whole leaves none.
+  ReplacedFile picture;
+  std::string reason;
+  bool written = picture.open(outputs[0], reason);
+  if (written) {
+    errno = 0;
+    written = writeIndexedPng(picture.temporaryName(), sheet.pixels.data(), sheet.width, sheet.height);
+    if (!written) reason = errno != 0 ? fileProblem(errno) : "disk write error";
+    written = written && picture.commit(reason);
+  }
+  if (!written) {
+    const int error = picture.lastError() != 0 ? picture.lastError() : errno;
+    ioErrorStop(fileErrorNumber(error, kDiskWriteError), "writing " + outputs[0] + " (" + reason + ")");
   }
   return 0;
 }

@@ -23,9 +23,29 @@ bool decodePng(const std::vector<std::uint8_t>& bytes, RgbaImage& image, std::st
 // white, on when below `threshold` (0..255), the other way round when `invert`.
 Pattern patternOfImage(const RgbaImage& image, int threshold, bool invert);
 
-// --import IMAGE...: every image decoded first, then the patterns on standard output;
-// a refused image is named on standard error, with nothing on standard output.
-int runImport(const std::vector<std::string>& images, int threshold, bool invert);
+// How --import makes a pattern of an image.
+struct ImportRule {
+  int threshold = kAutomaticThreshold;  // 0..255, or found from the image
+  bool trim = true;
+  bool invert = false;
+  static constexpr int kAutomaticThreshold = -1;
+};
+// With `trim`, the image is first cropped to the bounding box of its ink (the pixels
+// darker than the threshold, lighter with `invert`), the box centred in a square whose
+// margins count as paper. An automatic threshold is Otsu's: for the ink, the level that
+// best parts the histogram of the pixels' luminance in two (the middle of a run of equally
+// good levels); for the cells, the mean that best parts the 64 cells' means, so that a
+// stroke thinner than a cell still marks it. Cells all within 16 levels of each other are
+// parted at 128.
+Pattern patternOfImage(const RgbaImage& image, const ImportRule& rule);
+// Otsu's level of a histogram of 256 luminance levels: the darker class is the levels
+// below it.
+int otsuLevel(const std::vector<std::uint64_t>& histogram);
+
+// --import IMAGE...: every image decoded first, then the patterns on standard output
+// (or in `output`); a refused image is named on standard error and nothing is written.
+int runImport(const std::vector<std::string>& images, const ImportRule& rule,
+              const std::string& output);
 
 // The sheet: eight grids across, as many rows as the patterns need, as colour numbers.
 struct SheetPicture {
@@ -33,5 +53,6 @@ struct SheetPicture {
   std::vector<std::uint8_t> pixels;
 };
 SheetPicture drawPatternSheet(const PatternList& patterns);
-// --export FILE OUT.png.
+// --export FILE OUT.png: at most kMostExportedPatterns, in bounded memory.
+constexpr std::size_t kMostExportedPatterns = 4096;
 int runExport(const char* file, const std::vector<std::string>& outputs);

@@ -1,7 +1,9 @@
 // Fuzz target: any bytes as an image for --import. decodePng either refuses them with a
 // reason or gives an image of 1 to kLargestImageSide pixels a side with all its bytes; a
 // pattern made of it turns on no cell at threshold 0, keeps every cell it turned on when
-// the threshold rises, and --invert gives exactly the other cells.
+// the threshold rises, and --invert gives exactly the other cells; at the automatic
+// threshold too, and the trimmed image (the ink's box in a square, beyond the image's
+// edges) is made without a fault.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,6 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     before = pattern;
+  }
+  const Pattern automatic = patternOfImage(image, ImportRule{ImportRule::kAutomaticThreshold, false, false});
+  const Pattern automaticInverted =
+      patternOfImage(image, ImportRule{ImportRule::kAutomaticThreshold, false, true});
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      FUZZ_CHECK(automatic.on[row][column] != automaticInverted.on[row][column],
+                 "cell %d,%d the same with --invert at the automatic threshold", row + 1, column + 1);
+    }
+  }
+  for (const bool invert : {false, true}) {
+    for (const int threshold : {ImportRule::kAutomaticThreshold, 0, 128, 255}) {
+      patternOfImage(image, ImportRule{threshold, true, invert});
+    }
   }
   return 0;
 }

@@ -50,15 +50,7 @@ void readPattern(TextFile& file, Mark mark) {
 
 // The readers count characters, not lines: that is why a short line runs on into the next
 // one, and why a line end of a line feed alone is no line end.
-void readPatternText(TextFile& file, PatternText& text) {
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 8; ++column) {
-      text.cells[row][column] = file.readChar();
-    }
-    text.skipStart[row] = file.peekChar();
-    file.skipLine();
-  }
-}
+void readPatternText(TextFile& file, PatternText& text) { readPatternTextFrom(file, text); }
 
 void readInputPattern() {
   readPattern(textFile1, [](int row, int column, Cell cell) {

@@ -13,6 +13,18 @@ struct PatternText {
   char skipStart[8];
 };
 void readPatternText(TextFile& file, PatternText& text);
+// The same reading from any source with the character read, the peek and the line skip
+// of TextFile (the tools read files whose line ends they first made CR LF).
+template <typename Source>
+void readPatternTextFrom(Source& file, PatternText& text) {
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      text.cells[row][column] = file.readChar();
+    }
+    text.skipStart[row] = file.peekChar();
+    file.skipLine();
+  }
+}
 
 void readInputPattern();   // from textFile1
 void readHiddenPattern();  // from textFile2

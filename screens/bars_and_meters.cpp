@@ -16,6 +16,19 @@ constexpr int kInputPlateBase = 320;
 constexpr int kHiddenPlateBase = 200;
 constexpr int kOutputPlateBase = 68;
 
+// The firing meters: unit u's column is x = u + 10 (units 1 to 64: x 11 to 74), 70 pixels
+// above its network's base line.
+constexpr int kMeterColumnOffset = 10;
+constexpr int kMeterHeight = 70;
+constexpr int kNetwork1MeterBase = 355;
+constexpr int kNetwork2MeterBase = 160;
+
+// The rule the hidden bars' skip (HiddenBarsDrawn) rests on: no meter pixel is a pixel
+// that the hidden bars or their panel cells draw. The meters stand at x 11 to 74, the
+// hidden plate's bars right of x 130 and the panels right of x 550, so a meter drawn
+// between two cycles leaves the hidden bars as they were. A meter moved onto a plate
+// breaks the skip; the bars-and-meters test checks the rule pixel by pixel.
+
 // The scheme of every bar diagram. `cellHeight(r, c, h)` gives the height of bar (r, c)
 // from the height of the bar before it (a cell that is neither on nor off keeps it) and
 // may mark the cell's winner in the panels first. The running edges move one pixel left
@@ -50,7 +63,7 @@ int winnerHeight(int r, int c, int previous, int onHeight) {
 // the end of every cycle. Drawing them is the same sequence of opaque writes whenever the
 // winners, the pattern colour, the line width and the viewport are the same, so a repeat
 // over pixels that nothing touched since leaves every pixel as it is and is skipped. Between
-// two cycles only the meters draw, in their columns left of the plates.
+// two cycles only the meters draw, in their columns left of the plates (the rule above).
 struct HiddenBarsDrawn {
   bool valid = false;
   FlagGrid winners;
@@ -87,11 +100,11 @@ void drawMeter(int baseY) {
   std::int16_t h = truncToInt16(Real(50) * state.activation[state.currentUnit]);
   if (h < 0) return;
   if (h > 67) h = 67;
-  const int x = state.currentUnit + 10;
+  const int x = state.currentUnit + kMeterColumnOffset;
   const bool afterHiddenBars = hiddenBarsDrawn.sameAsNow();
   putpixelColumn(x, baseY - h, baseY - 1, 0);
-  putpixelColumn(x, baseY - 70, baseY - h - 1, 12);
-  // The meters lie beside the plates.
+  putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, 12);
+  // Beside the plates: the hidden bars are still as they were drawn.
   if (afterHiddenBars) hiddenBarsDrawn.drawCount = screenSurface().drawCount();
 }
 
@@ -146,9 +159,9 @@ void drawOutputBars() {
   animationStep();  // the end of a step of Network 2
 }
 
-void drawNetwork1Meter() { drawMeter(355); }
+void drawNetwork1Meter() { drawMeter(kNetwork1MeterBase); }
 
-void drawNetwork2Meter() { drawMeter(160); }
+void drawNetwork2Meter() { drawMeter(kNetwork2MeterBase); }
 
 void installNetworkDisplay() {
   networkDisplay = {drawNetwork1Meter, drawHiddenBars, drawNetwork2Meter, drawOutputBars};

@@ -20,6 +20,8 @@ KeyBytes controlLetter(char letter);
 // Keys typed while the program computes wait here until it reads them.
 class KeyQueue {
  public:
+  static constexpr int kSize = 64;  // bytes
+
   bool empty() const { return count_ == 0; }
   void clear() { head_ = count_ = 0; }
   // The bytes of one key press go in together or not at all: a full queue drops the
@@ -36,7 +38,6 @@ class KeyQueue {
   }
 
  private:
-  static constexpr int kSize = 64;
   unsigned char keys_[kSize] = {};
   int head_ = 0;
   int count_ = 0;

@@ -69,11 +69,10 @@ void Surface::reset() {
   drawn();
 }
 
-// Every drawing operation ends here once: the picture-takers learn that something changed,
-// and every few hundred operations a window may present. Never called in the middle of a
-// primitive, so a presented frame never shows half a shape.
+// Every drawing operation ends here once: the draw count tells the picture-takers that
+// something was drawn, and every few hundred operations a window may present. Never
+// called in the middle of a primitive, so a presented frame never shows half a shape.
 void Surface::drawn() {
-  changed_ = true;
   ++drawCount_;
   if (++operationsSinceTick >= kOperationsPerTick) {
     operationsSinceTick = 0;

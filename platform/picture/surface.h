@@ -41,12 +41,9 @@ class Surface {
   std::uint8_t pixel(int x, int y) const { return pixels_[y][x]; }
   const std::uint8_t* row(int y) const { return pixels_[y]; }
 
-  // Raised by every drawing operation; cleared by whoever takes a picture.
-  bool changed() const { return changed_; }
-  void clearChanged() { changed_ = false; }
   // Counts every drawing operation and is never cleared, so that several picture-takers
   // (the window, the screenshots) can each tell whether anything was drawn since they
-  // last looked without clearing each other's flag.
+  // last looked.
   std::uint64_t drawCount() const { return drawCount_; }
 
   // The operations, with the graphics library's arguments and meaning.
@@ -86,7 +83,6 @@ class Surface {
 
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];
-  bool changed_ = true;
   std::uint64_t drawCount_ = 0;
 };
 

@@ -17,7 +17,6 @@ void TextScreen::clear() {
   for (auto& row : cells_) blankRow(row);
   column_ = 1;
   row_ = 1;
-  changed_ = true;
 }
 
 void TextScreen::gotoXY(int column, int row) {
@@ -29,7 +28,6 @@ void TextScreen::gotoXY(int column, int row) {
 
 void TextScreen::put(char character) {
   cells_[row_ - 1][column_ - 1] = TextCell{character, colour_};
-  changed_ = true;
   // Writing the last column moves the cursor to the start of the next row at once.
   if (++column_ > kTextColumns) lineEnd();
 }
@@ -54,13 +52,11 @@ void TextScreen::backspace() {
     return;
   }
   cells_[row_ - 1][column_ - 1] = TextCell{' ', kBlankColour};
-  changed_ = true;
 }
 
 void TextScreen::scroll() {
   std::memmove(cells_[0], cells_[1], sizeof(cells_[0]) * (kTextRows - 1));
   blankRow(cells_[kTextRows - 1]);
-  changed_ = true;
 }
 
 TextScreen& textScreen() {

@@ -24,15 +24,12 @@ class TextScreen {
   int column() const { return column_; }
   int row() const { return row_; }
   const TextCell& cell(int column, int row) const { return cells_[row - 1][column - 1]; }
-  bool changed() const { return changed_; }
-  void clearChanged() { changed_ = false; }
 
  private:
   void scroll();
   TextCell cells_[kTextRows][kTextColumns];
   int column_ = 1, row_ = 1;
   std::uint8_t colour_ = 7;
-  bool changed_ = true;
 };
 
 TextScreen& textScreen();

@@ -115,6 +115,55 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
   }
 }
 
+// The pattern tools' options: the tool, its settings and its operands, or the refusal.
+TEST(CommandLineTest, PatternToolOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* expected;  // "tool threshold trim output | operands", or "refused: TEXT"
+  } cases[] = {
+      {{"zorvane", "--import", "a.png"}, "import -1 trim  | a.png"},
+      {{"zorvane", "--import", "a.png", "-o", "x.dat", "--threshold", "200", "--no-trim"},
+       "import 200 no-trim x.dat | a.png"},
+      {{"zorvane", "--threshold=auto", "--import", "--output=x.dat", "--no-trim", "--trim"},
+       "import -1 trim x.dat |"},
+      {{"zorvane", "--noisy", "a.dat", "--flip", "0", "--seed", "1", "-o", "b.dat"},
+       "noisy -1 trim b.dat |"},
+      {{"zorvane", "--fix-line-ends", "a.dat", "b.dat"}, "fix -1 trim  | a.dat b.dat"},
+      {{"zorvane", "--check", "a.dat", "-o"}, "refused: '--output' needs a file name"},
+      {{"zorvane", "--check", "-o", "x.dat"}, "refused: '--output' is for --import and --noisy"},
+      {{"zorvane", "--export", "a.dat", "--output", "x.png", "b.png"},
+       "refused: '--output' is for --import and --noisy"},
+      {{"zorvane", "--import", "--threshold", "bold"}, "refused: needs 'auto' or a whole number"},
+      {{"zorvane", "--import", "--trim=no"}, "refused: '--trim' takes no value"},
+      {{"zorvane", "--fix-line-ends", "--check"}, "refused: only one of"},
+      {{"zorvane", "--", "-o", "x"}, "none -1 trim  | -o x"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLine line;
+    std::string error;
+    std::string got;
+    if (!parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error)) {
+      got = "refused: " + error;
+    } else {
+      const PatternToolOptions& tool = line.tool;
+      const char* const names[] = {"none", "check", "edit", "import", "export", "noisy", "fix"};
+      got = std::string(names[static_cast<int>(tool.tool)]) + " " + std::to_string(tool.threshold) +
+            (tool.trim ? " trim " : " no-trim ") + tool.output + " |";
+      for (std::size_t i = 1; i < line.arguments.size(); ++i) got += std::string(" ") + line.arguments[i];
+    }
+    const std::string expected = c.expected;
+    if (expected.rfind("refused: ", 0) == 0) {
+      EXPECT_NE(got.find(expected.substr(9)), std::string::npos) << got;
+      EXPECT_EQ(got.rfind("refused: ", 0), 0u) << got;
+    } else {
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
 TEST(CommandLineTest, ArgumentsAreTheOriginalWords) {
   std::vector<std::string> words = {"zorvane", "--batch", "/H"};
   std::vector<char*> argv;

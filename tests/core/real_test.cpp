@@ -185,6 +185,13 @@ TEST_F(SingleTest, StoringRoundsToNearestEven) {
   EXPECT_EQ(Single(one + 0x1p-24 + 0x1p-60).value(), 1.0F + 0x1p-23F);
 }
 
+// Infinity read at run time: an optimiser cannot fold `-inf + inf` made of it, and some
+// fold it to a positive NaN where the hardware gives the negative default NaN.
+Evaluation runTimeInfinity() {
+  static volatile double infinity = INFINITY;
+  return Evaluation(infinity);
+}
+
 TEST_F(SingleTest, StoringBeyondTheRangeReportsAndSaturates) {
   const Evaluation midpoint = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
   const struct {
@@ -196,7 +203,7 @@ TEST_F(SingleTest, StoringBeyondTheRangeReportsAndSaturates) {
       {1e39, FLT_MAX},
       {-INFINITY, -FLT_MAX},
       {static_cast<double>(NAN), FLT_MAX},
-      {-Evaluation(INFINITY) + Evaluation(INFINITY), -FLT_MAX},  // invalid: a negative NaN
+      {-runTimeInfinity() + runTimeInfinity(), -FLT_MAX},  // invalid: a negative NaN
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Single(c.value).value(), c.stored) << toFloat(c.value);

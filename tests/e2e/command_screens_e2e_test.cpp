@@ -1,6 +1,7 @@
 // The command level of a real program (ZORVANE_PROGRAM), headless, driven by key bytes on
 // standard input in a scratch directory: the ways out, the options, and the pictures that
-// --screenshots saves.
+// --screenshots and --gif save (of the example sets in ZORVANE_EXAMPLES).
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -296,6 +297,107 @@ TEST_F(CommandScreensE2e, ScreenshotOfTheHelpScreen) {
   EXPECT_EQ(help.count(0, 467, 302, 479, 14) + help.count(335, 467, 639, 479, 14), 0);
   EXPECT_EQ(help.at(0, 0), 15);
   EXPECT_EQ(help.at(219, boxInside(1)), 0);  // no menu on the help screen
+}
+
+// The animated picture of a batch Run, every frame painted over the one before (each frame
+// covers the rectangle that changed), as colour numbers; empty if it cannot be decoded.
+struct Animation {
+  int frames = 0;
+  bool standardPalette = false;
+  Picture last;
+};
+
+Animation readAnimation(const fs::path& path) {
+  Animation animation;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return animation;
+  if (DGifSlurp(gif) == GIF_OK && gif->SColorMap != nullptr) {
+    const ColorMapObject* map = gif->SColorMap;
+    animation.standardPalette = map->ColorCount == 16;
+    for (int c = 0; c < map->ColorCount && c < 16; ++c) {
+      const GifColorType& colour = map->Colors[c];
+      const unsigned value = (unsigned{colour.Red} << 16) | (unsigned{colour.Green} << 8) |
+                             unsigned{colour.Blue};
+      animation.standardPalette = animation.standardPalette && value == kPalette[c];
+    }
+    Picture& canvas = animation.last;
+    canvas.width = gif->SWidth;
+    canvas.height = gif->SHeight;
+    canvas.colours.assign(static_cast<std::size_t>(canvas.width) * canvas.height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& frame = gif->SavedImages[i];
+      const GifImageDesc& at = frame.ImageDesc;
+      for (int y = 0; y < at.Height; ++y) {
+        for (int x = 0; x < at.Width; ++x) {
+          canvas.colours[static_cast<std::size_t>((at.Top + y) * canvas.width + at.Left + x)] =
+              frame.RasterBits[y * at.Width + x];
+        }
+      }
+    }
+    animation.frames = gif->ImageCount;
+  }
+  DGifCloseFile(gif, &error);
+  return animation;
+}
+
+// --gif of a batch Run of the letters example (its eight patterns): under 2 MB with a
+// frame every second step, the standard palette, 640 x 480, and however few the frames,
+// the last one is the screen the program ended on: its last screenshot.
+TEST_F(CommandScreensE2e, BatchGifEndsOnTheLastScreenshot) {
+  const char* examples = std::getenv("ZORVANE_EXAMPLES");
+  ASSERT_NE(examples, nullptr) << "ZORVANE_EXAMPLES names the example sets";
+  for (const auto& entry : fs::directory_iterator(fs::path(examples) / "letters")) {
+    if (entry.path().extension() == ".dat") {
+      fs::copy_file(entry.path(), directory_ / entry.path().filename());
+    }
+  }
+  for (const int every : {2, 20}) {
+    SCOPED_TRACE(testing::Message() << "--gif-every " << every);
+    const std::string shots = "shots" + std::to_string(every);
+    const std::string gif = "run-" + std::to_string(every) + ".gif";
+    const Outcome outcome = run("--batch --set patternCount=8 --screenshots " + shots +
+                                    " --gif " + gif + " --gif-every " + std::to_string(every),
+                                "");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_LT(fs::file_size(directory_ / gif), 2'000'000u);
+    const Animation animation = readAnimation(directory_ / gif);
+    ASSERT_GT(animation.frames, 1);
+    EXPECT_TRUE(animation.standardPalette);
+    const std::vector<fs::path> pictures = picturesIn(directory_ / shots);
+    ASSERT_FALSE(pictures.empty());
+    const Picture last = readPicture(pictures.back());
+    ASSERT_EQ(animation.last.width, 640);
+    ASSERT_EQ(animation.last.height, 480);
+    ASSERT_EQ(last.width, 640);
+    ASSERT_EQ(last.height, 480);
+    EXPECT_TRUE(animation.last.colours == last.colours);
+  }
+}
+
+// Messages on standard error begin with the name of the program that writes them.
+TEST_F(CommandScreensE2e, MessagesNameTheirProgram) {
+  const std::string name = fs::path(program()).filename().string();
+  struct Case {
+    const char* options;
+    const char* output;  // where standard output goes
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--headless", "/dev/full", 101,
+       name + ": standard output could not be written (disk write error)\n"},
+      {"--headless --record missing/keys", "out", 2, name + ": cannot write the recording"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string command = "cd '" + directory_.string() + "' && printf 'PPPP\\r' | '" +
+                                program() + "' " + c.options + " > " + c.output + " 2> err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_EQ(readFile(directory_ / "err").substr(0, c.message.size()), c.message);
+  }
 }
 
 }  // namespace

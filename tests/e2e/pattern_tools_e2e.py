@@ -12,6 +12,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 from fractions import Fraction
 
@@ -216,9 +217,10 @@ def images(scratch):
         with open(os.path.join(directory, name), "wb") as f:
             f.write(png(w, h, pixels))
     names = list(made)
-    for options, threshold, invert in [([], 128, False), (["--threshold", "200"], 200, False),
+    for options, threshold, invert in [(["--threshold", "128"], 128, False),
+                                       (["--threshold", "200"], 200, False),
                                        (["--invert", "--threshold", "64"], 64, True)]:
-        got, out, err = run(["--import"] + names[:2] + options + names[2:], directory)
+        got, out, err = run(["--import", "--no-trim"] + names[:2] + options + names[2:], directory)
         check(got == 0 and err == b"", f"--import {options}: exit {got}, {err!r}")
         expected = [model_pattern(*made[n], threshold, invert) for n in names]
         check(read_grids(out) == expected, f"--import {options}: the cells differ from the area rule")
@@ -238,6 +240,227 @@ def images(scratch):
         got, out, err = run(["--import", "blocks.png", bad], directory)
         check(got != 0 and out == b"" and bad.encode() in err and reason in err,
               f"--import of {bad}: exit {got}, standard output {out[:20]!r}, {err!r}")
+
+
+# The tools that read pattern files for people read LF and CR lines as lines, say so, and
+# write CR LF; a Run (and --check) reads the file as it always did.
+# The kind of line ends, the file, what --fix-line-ends says it changed.
+LINE_END_CASES = [("LF", TWO.replace(b"\r\n", b"\n"), b"16 LF line ends made CR LF"),
+                  ("CR", TWO.replace(b"\r\n", b"\r"), b"16 CR line ends made CR LF"),
+                  ("LF and CR", grid_text(DIAGONAL).replace(b"\r\n", b"\n") +
+                   grid_text(MIRROR).replace(b"\r\n", b"\r"),
+                   b"8 LF line ends and 8 CR line ends made CR LF")]
+
+
+def line_ends(scratch):
+    directory = os.path.join(scratch, "line-ends")
+    os.mkdir(directory)
+    with open(os.path.join(directory, "crlf.dat"), "wb") as f:
+        f.write(TWO)
+    run(["--export", "crlf.dat", "crlf.png"], directory)
+    for kind, data, fixing in LINE_END_CASES:
+        name = kind.replace(" ", "-") + ".dat"
+        path = os.path.join(directory, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        run_count = len(check_patterns(directory, name))
+        notice = (f"{name}: {kind} line ends: read as lines; a Run would read this file as "
+                  f"{run_count} pattern{'s' if run_count != 1 else ''}").encode()
+        got, out, err = run(["--noisy", name, "--flip", "0", "--seed", "1"], directory)
+        check(got == 0 and out == TWO and notice in err,
+              f"--noisy of {kind} lines: exit {got}, {out[:30]!r}, {err!r}")
+        got, _, err = run(["--export", name, name + ".png"], directory)
+        check(got == 0 and notice in err and os.path.exists(path + ".png") and
+              png_pixels(path + ".png") == png_pixels(os.path.join(directory, "crlf.png")),
+              f"--export of {kind} lines: exit {got}, {err!r}, not the picture of the CR LF file")
+        got, _, err = run(["--headless", "--edit-patterns", name], directory, b"S")
+        with open(path, "rb") as f:
+            saved = f.read()
+        check(got == 0 and notice in err and saved == TWO,
+              f"editor on {kind} lines, S: exit {got}, {err!r}, saved {saved[:30]!r}")
+        with open(path, "wb") as f:
+            f.write(data)
+        got, out, err = run(["--fix-line-ends", name], directory)
+        with open(path, "rb") as f:
+            fixed = f.read()
+        check(got == 0 and fixed == TWO and out == name.encode() + b": " + fixing + b"\n",
+              f"--fix-line-ends on {kind} lines: exit {got}, {out!r} {err!r}, {fixed[:30]!r}")
+    got, out, _ = run(["--fix-line-ends", "crlf.dat"], directory)
+    check(got == 0 and b"crlf.dat: already CR LF, left as it was" in out, f"--fix-line-ends of CR LF: {out!r}")
+    got, _, err = run(["--fix-line-ends", "crlf.dat", "missing.dat", "."], directory)
+    check(got == 1 and b"missing.dat: not fixed: no such file" in err and b".: not fixed: it is a folder" in err,
+          f"--fix-line-ends of a missing file and a folder: exit {got}, {err!r}")
+    check(not [n for n in os.listdir(directory) if n.startswith(".")],
+          f"temporary files left: {os.listdir(directory)}")
+
+
+def check_patterns(directory, name):
+    """The patterns a Run reads of NAME (to the file's end), as --check shows them."""
+    got, out, _ = run(["--check", name, "--set", "patternCount=99"], directory)
+    first = out.decode().splitlines()[0]
+    return range(int(first.split(": ")[1].split(" ")[0]))
+
+
+def output(scratch):
+    directory = os.path.join(scratch, "output")
+    os.mkdir(directory)
+    black, white = (0, 0, 0, 255), (255, 255, 255, 255)
+    with open(os.path.join(directory, "dot.png"), "wb") as f:
+        f.write(png(8, 8, [[black if x == y else white for x in range(8)] for y in range(8)]))
+    with open(os.path.join(directory, "bad.png"), "wb") as f:
+        f.write(b"not an image")
+    with open(os.path.join(directory, "anninn1.dat"), "wb") as f:
+        f.write(TWO)
+    for args in [["--import", "dot.png", "bad.png", "-o", "anninn1.dat"],
+                 ["--import", "dot.png", "--output", "anninn1.dat", "missing.png"],
+                 ["--noisy", "missing.dat", "--flip", "0", "--seed", "1", "-o", "anninn1.dat"]]:
+        got, out, err = run(args, directory)
+        with open(os.path.join(directory, "anninn1.dat"), "rb") as f:
+            kept = f.read()
+        check(got != 0 and out == b"" and kept == TWO, f"{args}: exit {got}, the file now {kept[:30]!r}")
+    for args in [["--import", "dot.png", "-o", "made.dat"],
+                 ["--noisy", "anninn1.dat", "--flip=0", "--seed=1", "--output=noisy.dat"]]:
+        got, out, err = run(args, directory)
+        made = os.path.join(directory, args[-1].split("=")[-1])
+        with open(made, "rb") as f:
+            written = f.read()
+        check(got == 0 and out == b"" and written == (grid_text(DIAGONAL) if "dot.png" in args else TWO),
+              f"{args}: exit {got}, {err!r}, wrote {written[:30]!r}")
+    got, _, err = run(["--import", "dot.png", "-o", "nowhere/made.dat"], directory)
+    check(got == 2 and b"no such folder" in err and not os.path.exists(os.path.join(directory, "nowhere")),
+          f"--import -o into a missing folder: exit {got}, {err!r}")
+    got, _, err = run(["--import", "dot.png", "-o", "."], directory)
+    check(got != 0 and b"it is a folder" in err, f"--import -o a folder: exit {got}, {err!r}")
+    got, _, err = run(["--check", "-o", "x.dat"], directory)
+    check(got == 2 and b"--output" in err, f"--check with --output: exit {got}, {err!r}")
+    check(not [n for n in os.listdir(directory) if n.startswith(".")],
+          f"temporary files left: {os.listdir(directory)}")
+
+
+def cells_of(rows):
+    return [[c == "1" for c in row] for row in rows]
+
+
+def drawn(size, ink, shapes):
+    """A white SIZE x SIZE image with the rectangles (x0, y0, x1, y1), ends included, in INK."""
+    white = (255, 255, 255, 255)
+    return [[ink if any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in shapes) else white
+             for x in range(size)] for y in range(size)]
+
+
+T_ROWS = ["11111111"] + ["00011000"] * 7
+# --import at the automatic threshold, trimmed: the image, the options, the pattern.
+IMPORT_CASES = [
+    # a T of strokes two pixels wide in a 64 x 64 image: a third of a cell or less
+    ("thin T", drawn(64, (0, 0, 0, 255), [(12, 12, 51, 13), (31, 12, 32, 51)]), [], T_ROWS),
+    ("grey T", drawn(64, (150, 150, 150, 255), [(12, 12, 51, 15), (30, 12, 33, 51)]), [], T_ROWS),
+    ("bold T", drawn(64, (0, 0, 0, 255), [(8, 8, 55, 15), (26, 8, 37, 55)]), [], T_ROWS),
+    # a wide bar is centred in a square: the middle rows
+    ("wide bar", drawn(64, (0, 0, 0, 255), [(10, 30, 49, 37)]), [],
+     ["00000000"] * 3 + ["11111111"] * 2 + ["00000000"] * 3),
+    ("corner square", drawn(64, (0, 0, 0, 255), [(0, 0, 9, 9)]), [], ["11111111"] * 8),
+    ("corner square, no trim", drawn(64, (0, 0, 0, 255), [(0, 0, 9, 9)]), ["--no-trim"],
+     ["10000000"] + ["00000000"] * 7),
+    ("thin T, light on dark", [[tuple(255 - c for c in p[:3]) + (255,) for p in row] for row in
+                               drawn(64, (0, 0, 0, 255), [(12, 12, 51, 13), (31, 12, 32, 51)])],
+     ["--invert"], T_ROWS),
+    ("blank", drawn(16, (0, 0, 0, 255), []), [], ["00000000"] * 8),
+]
+
+
+def import_automatic(scratch):
+    directory = os.path.join(scratch, "import-auto")
+    os.mkdir(directory)
+    for name, pixels, options, rows in IMPORT_CASES:
+        file = name.replace(" ", "-").replace(",", "") + ".png"
+        with open(os.path.join(directory, file), "wb") as f:
+            f.write(png(len(pixels[0]), len(pixels), pixels))
+        got, out, err = run(["--import", file] + options, directory)
+        got_rows = ["".join("1" if c else "0" for c in r) for p in read_grids(out) for r in p]
+        check(got == 0 and got_rows == rows, f"--import {name}: exit {got}, {err!r}, rows {got_rows}")
+    got, out, _ = run(["--import", "thin-T.png", "--threshold=auto", "--trim"], directory)
+    check(got == 0 and read_grids(out) == [cells_of(T_ROWS)], f"--import --threshold=auto --trim: exit {got}")
+    for bad in [["--threshold", "bold"], ["--threshold", "256"], ["--trim=yes"], ["--no-trim=1"]]:
+        got, out, err = run(["--import", "thin-T.png"] + bad, directory)
+        check(got == 2 and out == b"", f"--import {bad}: exit {got}, {err!r}")
+    # The thin T at the old fixed threshold loses its stem: why the default is automatic.
+    got, out, _ = run(["--import", "thin-T.png", "--threshold", "128", "--no-trim"], directory)
+    check(read_grids(out) != [cells_of(T_ROWS)], "--import of the thin T at 128 is already a T")
+
+
+# --check of named files: the file, the exit code, the lines the report must hold, the
+# count of warning lines.
+CHECK_MORE_CASES = [
+    ("incomplete.dat", grid_text(DIAGONAL) + grid_text(MIRROR[:4]), 1,
+     ["warning: incomplete.dat: the last pattern (2) has only 4 of its 8 rows",
+      "fewer than Number of Input patterns (3)"], 2),
+    ("empty-and-twice.dat", grid_text(DIAGONAL) + grid_text(["00000000"] * 8) + grid_text(DIAGONAL), 0,
+     ["note: empty-and-twice.dat, pattern 2 is empty", "note: empty-and-twice.dat, pattern 3 is "
+      "the same as pattern 1"], 0),
+    ("picture.dat", bytes(range(256)) * 4 + TWO, 1,
+     ["warning: not a pattern file: picture.dat"], 1),
+]
+
+
+def check_more(scratch):
+    directory = os.path.join(scratch, "check-named")
+    os.mkdir(directory)
+    for name, data, code, texts, warnings in CHECK_MORE_CASES:
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+        got, out, _ = run(["--check", name, "--set", "patternCount=3"], directory)
+        text = out.decode(errors="replace")
+        found = [line for line in text.splitlines() if line.startswith("warning:")]
+        check(got == code and len(found) == warnings and all(t in text for t in texts),
+              f"--check {name}: exit {got}, expected {code}, {warnings} warnings holding {texts}\n{text}")
+    # Two named files, neither of them the Run's: both reported, no anninn1.dat needed.
+    got, out, _ = run(["--check", "empty-and-twice.dat", "incomplete.dat"], directory)
+    check(got == 1 and b"empty-and-twice.dat: 3 patterns" in out and b"incomplete.dat: 2 patterns" in out
+          and b"anninn1.dat" not in out, f"--check of two named files: exit {got}\n{out.decode()}")
+
+
+def editor_failures(scratch):
+    directory = os.path.join(scratch, "edit-failures")
+    os.mkdir(directory)
+    # A folder, or a file that cannot be read, is refused before anything is drawn.
+    os.mkfifo(os.path.join(directory, "pipe.dat"))
+    for name, reason in [(".", b". is a folder"), ("pipe.dat", b"pipe.dat: cannot be read as a pattern "
+                                                                 b"file (not a plain file)")]:
+        got, out, err = run(["--headless", "--edit-patterns", name], directory, b" S")
+        check(got == 2 and reason in err and out == b"", f"editor on {name}: exit {got}, {err!r}")
+    os.unlink(os.path.join(directory, "pipe.dat"))
+    # A save into a folder that does not exist: the reason, the drawing kept; leaving
+    # then loses it and says so.
+    for keys, code in [(b" S", 1), (b" S\x1bN", 1), (b" S\x1bY\x1bN", 1)]:
+        got, out, err = run(["--headless", "--edit-patterns", "later/mine.dat"], directory, keys)
+        check(got == code and b"later/mine.dat: not saved (no such folder)" in err and
+              b"Left without saving." in out and not os.path.exists(os.path.join(directory, "later")),
+              f"editor, failed save, keys {keys!r}: exit {got}, {out!r} {err!r}")
+    # The save tried again once the folder is there.
+    with open(os.path.join(directory, "errors.txt"), "wb") as errors:
+        editor = subprocess.Popen([program, "--headless", "--edit-patterns", "later/mine.dat"],
+                                  cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=errors)
+        editor.stdin.write(b" S")
+        editor.stdin.flush()
+        for _ in range(200):
+            with open(os.path.join(directory, "errors.txt"), "rb") as f:
+                if b"not saved" in f.read():
+                    break
+            time.sleep(0.05)
+        os.mkdir(os.path.join(directory, "later"))
+        out, _ = editor.communicate(b"S\x1b", timeout=60)
+    saved = os.path.join(directory, "later", "mine.dat")
+    check(editor.returncode == 0 and os.path.exists(saved) and
+          read_grids(open(saved, "rb").read()) == [cells(with_cells(EMPTY, (0, 0)))],
+          f"editor, the save tried again: exit {editor.returncode}, {out!r}")
+    # S shows "Saved" in light green on the status line.
+    os.mkdir(os.path.join(directory, "shots"))
+    run(["--headless", "--screenshots", "shots", "--edit-patterns", "green.dat"], directory, b" S")
+    shots = sorted(os.listdir(os.path.join(directory, "shots")))
+    last = png_pixels(os.path.join(directory, "shots", shots[-1]))[2]
+    colours = {c for row in last[467:480] for c in row} - {0}
+    check(10 in colours, f"editor: after S the status line has the colours {colours}, no light green")
 
 
 def png_pixels(path):
@@ -292,6 +515,16 @@ def export(scratch):
         check(False, f"--export: the picture differs from {GOLDEN_SHEET}; it is kept as {kept}")
     got, _, _ = run(["--export", os.path.join(EXAMPLES, "letters", "anninn1.dat")], scratch)
     check(got == 2, f"--export without a picture to write: exit {got}")
+    got, out, _ = run(["--export", os.path.join(EXAMPLES, "letters", "anninn1.dat"), "nowhere/x.png"], scratch)
+    check(got == 2 and b"Runtime error 2 at writing nowhere/x.png (no such folder)." in out,
+          f"--export into a missing folder: exit {got}, {out!r}")
+    # Beyond the largest picture it draws, --export refuses, reading no further.
+    many = os.path.join(scratch, "many.dat")
+    with open(many, "wb") as f:
+        f.write(TWO * 2049)
+    got, _, err = run(["--export", many, os.path.join(scratch, "many.png")], scratch)
+    check(got == 1 and b"more than 4096 patterns" in err and not os.path.exists(os.path.join(scratch, "many.png")),
+          f"--export of 4098 patterns: exit {got}, {err!r}")
 
 
 def cells(rows):
@@ -388,7 +621,8 @@ def editor(scratch):
 def main():
     scratch = tempfile.mkdtemp()
     try:
-        for part in (check_table, batch_warnings, noisy, images, export, editor):
+        for part in (check_table, check_more, batch_warnings, noisy, images, import_automatic, output,
+                     line_ends, export, editor, editor_failures):
             part(scratch)
     finally:
         shutil.rmtree(scratch)

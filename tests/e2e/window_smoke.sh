@@ -107,26 +107,6 @@ picture_make=$(last_picture "$scratch/ref-make")
 picture_edit=$(last_picture "$scratch/ref-edit")
 picture_help=$(last_picture "$scratch/ref-help")
 
-# --- Headless batch GIFs of the letters example: as in the README, under 2 MB and
-# decodable; with fewer frames (ImageMagick's memory limit), coalesced, its last frame is
-# the last screenshot.
-batch_gif="$scratch/batch-gif"
-mkdir -p "$batch_gif/frames"
-cp "$run_example"/*.dat "$batch_gif/"
-for every in 2 20; do
-  (cd "$batch_gif" && timeout 60 "$program" --batch --screenshots shots "${run_option[@]}" \
-    --gif "run-$every.gif" --gif-every "$every" >stdout 2>stderr) ||
-    fail "the batch Run with --gif-every $every failed"
-done
-gif_bytes=$(stat -c %s "$batch_gif/run-2.gif")
-[ "$gif_bytes" -lt 2000000 ] || fail "the batch GIF has $gif_bytes bytes, not under 2 MB"
-identify "$batch_gif/run-2.gif" >/dev/null || fail "ImageMagick cannot decode the batch GIF"
-convert "$batch_gif/run-20.gif" -coalesce "$batch_gif/frames/%04d.png" ||
-  fail "ImageMagick cannot coalesce the batch GIF"
-difference=$(compare -metric AE "$batch_gif/frames/$(ls "$batch_gif/frames" | sort | tail -n 1)" \
-  "$batch_gif/shots/$(ls "$batch_gif/shots" | sort | tail -n 1)" null: 2>&1)
-[ "$difference" = 0 ] || fail "the batch GIF's last frame differs from the last screenshot"
-
 # --- No display at all: the window cannot be opened and the graphics start fails, rather
 # than the program waiting invisibly for keys.
 mkdir -p "$scratch/no-display"

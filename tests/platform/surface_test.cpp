@@ -558,17 +558,14 @@ TEST_F(SurfaceTest, CharactersOutsideThePrintableRangeDrawNothingButTakeTheirPla
             16);
 }
 
-TEST_F(SurfaceTest, DrawingRaisesTheChangedFlagAndSettingsDoNot) {
-  s->clearChanged();
+TEST_F(SurfaceTest, DrawingCountsAndSettingsDoNot) {
   const std::uint64_t before = s->drawCount();
   s->setcolor(3);
   s->setfillstyle(1, 2);
   s->setviewport(0, 0, 10, 10, 1);
   s->settextjustify(1, 1);
-  EXPECT_FALSE(s->changed());
   EXPECT_EQ(s->drawCount(), before);
   s->putpixel(500, 400, 7);  // clipped away, still a drawing operation
-  EXPECT_TRUE(s->changed());
   EXPECT_GT(s->drawCount(), before);
 }
 

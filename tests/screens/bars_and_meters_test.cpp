@@ -271,6 +271,58 @@ std::vector<std::uint8_t> screenPixels() {
   return pixels;
 }
 
+// The pixels `draw` writes, whatever they held: drawn over two backgrounds, so that a
+// pixel written in one background's colour still changes over the other.
+std::vector<bool> pixelsWritten(void (*draw)()) {
+  const std::uint8_t backgrounds[] = {5, 9};
+  std::vector<bool> written(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, false);
+  for (const std::uint8_t background : backgrounds) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) putpixel(x - 1, y - 1, background);
+    }
+    const std::vector<std::uint8_t> before = screenPixels();
+    draw();
+    const std::vector<std::uint8_t> after = screenPixels();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (after[i] != before[i]) written[i] = true;
+    }
+  }
+  return written;
+}
+
+void fillWinnerGrid(std::int16_t value) {
+  for (int r = 1; r <= kSheetSide; ++r) {
+    for (int c = 1; c <= kSheetSide; ++c) state.winnerGrid[r][c] = value;
+  }
+}
+
+// The hidden bars skip a repeat only because no meter pixel is one of theirs: every
+// meter of both networks at full height against the hidden bars at their tallest and
+// lowest, with every panel cell marked.
+TEST_F(BarsAndMetersTest, NoMeterPixelReachesThePixelsOfTheHiddenBars) {
+  const std::vector<bool> meters = pixelsWritten([] {
+    for (int unit = 1; unit <= 64; ++unit) {
+      state.currentUnit = static_cast<std::int16_t>(unit);
+      state.activation[unit] = Real(1.4);
+      drawNetwork1Meter();
+      drawNetwork2Meter();
+    }
+  });
+  fillWinnerGrid(1);
+  const std::vector<bool> tallest = pixelsWritten(drawHiddenBars);
+  fillWinnerGrid(0);
+  const std::vector<bool> lowest = pixelsWritten(drawHiddenBars);
+  int meterPixels = 0, barPixels = 0, shared = 0;
+  for (std::size_t i = 0; i < meters.size(); ++i) {
+    meterPixels += meters[i];
+    barPixels += tallest[i] || lowest[i];
+    shared += meters[i] && (tallest[i] || lowest[i]);
+  }
+  EXPECT_EQ(meterPixels, 2 * 64 * 70);  // the check sees every meter pixel
+  EXPECT_GT(barPixels, 64 * 6 * 15);
+  EXPECT_EQ(shared, 0);
+}
+
 // The hidden bars of a cycle show the winners as they are, whatever was drawn before:
 // after the meters of the next cycle, after a cover over the plate, after a new winner.
 TEST_F(BarsAndMetersTest, HiddenBarsOfEveryCycleShowTheWinnersAsTheyAre) {

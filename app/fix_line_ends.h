@@ -1,0 +1,10 @@
+// --fix-line-ends FILE...: pattern files rewritten in place with CR LF line ends, the line
+// ends a Run reads; each file whole or not at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Says on standard output what it changed in each file, on standard error what it could
+// not; the exit code (1 when a file could not be fixed, 2 with no file named).
+int runFixLineEnds(const std::vector<std::string>& files);

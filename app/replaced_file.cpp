@@ -1,0 +1,120 @@
+#include "app/replaced_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/system/ways_out.h"
+
+namespace {
+
+// The temporary file of the tool that is writing, removed on every way out of the program
+// (a run-time error stops it without unwinding).
+char liveTemporary[4096] = {};
+
+void removeLiveTemporary() {
+  if (liveTemporary[0] != '\0') ::unlink(liveTemporary);
+  liveTemporary[0] = '\0';
+}
+
+void keepLive(const std::string& name) {
+  static bool registered = false;
+  if (!registered) {
+    registerCleanUp(removeLiveTemporary);
+    registered = true;
+  }
+  if (name.size() < sizeof liveTemporary) std::memcpy(liveTemporary, name.c_str(), name.size() + 1);
+}
+
+unsigned modeForNewFile() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
+
+}  // namespace
+
+std::string fileProblem(int systemError) {
+  switch (systemError) {
+    case ENOENT: return "no such folder";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EACCES: case EPERM: return "permission denied";
+    case EISDIR: return "it is a folder";
+    case ENOSPC: return "no space left on the disk";
+    case EDQUOT: return "over the disk quota";
+    case EROFS: return "a read-only file system";
+    case ENAMETOOLONG: return "the name is too long";
+    case EXDEV: return "the temporary file is on another file system";
+    default: {
+      std::string text = std::strerror(systemError);
+      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+      return text;
+    }
+  }
+}
+
+bool isFolder(const std::string& name) {
+  struct stat status {};
+  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ReplacedFile::fail(int systemError, std::string& reason) {
+  error_ = systemError;
+  reason = fileProblem(systemError);
+  discard();
+  return false;
+}
+
+bool ReplacedFile::open(const std::string& name, std::string& reason) {
+  discard();
+  if (name.empty()) return fail(ENOENT, reason);
+  if (isFolder(name)) return fail(EISDIR, reason);
+  name_ = name;
+  struct stat status {};
+  mode_ = ::stat(name.c_str(), &status) == 0 ? (status.st_mode & 07777u) : modeForNewFile();
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string pattern = folder + "." + base + ".XXXXXX";
+  fd_ = ::mkstemp(pattern.data());
+  if (fd_ < 0) return fail(errno, reason);
+  temporary_ = pattern;
+  keepLive(temporary_);
+  return true;
+}
+
+bool ReplacedFile::write(std::string_view bytes, std::string& reason) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return fail(done < 0 ? errno : ENOSPC, reason);
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+bool ReplacedFile::commit(std::string& reason) {
+  if (fd_ < 0) return fail(EBADF, reason);
+  const bool written = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(fd_) == 0;
+  const int closeError = errno;
+  fd_ = -1;
+  if (!written || !closed) return fail(!written ? writeError : closeError, reason);
+  if (::rename(temporary_.c_str(), name_.c_str()) != 0) return fail(errno, reason);
+  temporary_.clear();
+  liveTemporary[0] = '\0';
+  return true;
+}
+
+void ReplacedFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  liveTemporary[0] = '\0';
+}

@@ -1,0 +1,38 @@
+// The files the pattern tools write: made beside the old one under a temporary name and
+// renamed over it only when all of it was written, so that a failure leaves the old file
+// (or no file) as it was. Used by --output, --fix-line-ends, --export and the editor.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class ReplacedFile {
+ public:
+  ReplacedFile() = default;
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  ~ReplacedFile() { discard(); }
+
+  // False with the reason when no file can be made beside `name` (or `name` is a folder).
+  bool open(const std::string& name, std::string& reason);
+  bool write(std::string_view bytes, std::string& reason);
+  // The temporary file, for a writer that opens files by their name; it may be rewritten.
+  const std::string& temporaryName() const { return temporary_; }
+  // Closes and renames it over the file; on failure the temporary file is removed.
+  bool commit(std::string& reason);
+  void discard();  // the temporary file removed, the old file untouched
+  // The system's error number of the last failure (for the run-time error's number).
+  int lastError() const { return error_; }
+
+ private:
+  std::string name_, temporary_;
+  int fd_ = -1;
+  unsigned mode_ = 0;
+  int error_ = 0;
+  bool fail(int systemError, std::string& reason);
+};
+
+// A system error as the tools say it: "no such folder", "permission denied", ...
+std::string fileProblem(int systemError);
+// Whether `name` is a folder (an existing one).
+bool isFolder(const std::string& name);
