@@ -71,7 +71,8 @@ struct StartScreen {
   }
 
   void drawRows() {
-    setviewport(0, kListTop - 2, state.maxX, kListTop + kRows * kRowStep, 1);
+    // Inside the frame, which stays.
+    setviewport(1, kListTop - 2, state.maxX - 2, kListTop + kRows * kRowStep + 12, 1);
     clearviewport();
     setFullViewport();
     for (int row = 0; row < kRows && first + row < static_cast<int>(entries.size()); ++row) {
@@ -88,6 +89,14 @@ struct StartScreen {
       outtextxy(kNameX, y, fitted(entries[index].name, kNameColumns).c_str());
       setcolor(15);
       outtextxy(kDescriptionX, y, fitted(entries[index].description, kDescriptionColumns).c_str());
+    }
+    // A longer list scrolls: how much of it lies beyond the rows shown.
+    const int count = static_cast<int>(entries.size());
+    if (count > kRows) {
+      const std::string more = std::to_string(first) + " more above, " +
+                               std::to_string(count - first - kRows) + " more below";
+      setcolor(7);
+      outtextxy(kNameX, kListTop + kRows * kRowStep + 4, more.c_str());
     }
   }
 
