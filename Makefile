@@ -6,6 +6,7 @@
 #   make package      the Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
 #   make web          both programs for the browser, in build-web/ (see web/page.html)
 #   make test-web     both pages in headless chromium against the native programs
+#   make test-report  the --report page of both programs in headless chromium
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -38,7 +39,7 @@ AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-de
 .PHONY: all deps deps-build deps-window deps-fuzz deps-package deps-package-check deps-aarch64 \
         deps-web build run test \
         test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \
-        test-web clean
+        test-web test-report clean
 
 all: build
 
@@ -183,6 +184,13 @@ test-web: web deps
 	cmake --build $(BUILD) -j $(JOBS) --target zorvane zorvane48
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/browser_test.js $(WEB_BUILD) $(BUILD) zorvane zorvane48
+	node tests/web/report_page_test.js $(BUILD)/zorvane $(BUILD)/zorvane48
+
+# The --report page of both programs in headless chromium: no error, no request.
+test-report: build
+	@./tools/install-packages chromium
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/report_page_test.js $(BUILD)/zorvane $(BUILD)/zorvane48
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \

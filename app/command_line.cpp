@@ -137,6 +137,88 @@ bool parseWorkspaceOption(const Option& option, int argc, char** argv, int& i, C
   return true;
 }
 
+// The options of the summary, the report, the sweep and the replay. Returns false when
+// `name` is none of them; otherwise true, with `error` set when the option is bad.
+template <typename TakeValue>
+bool parseLearningOption(std::string_view name, bool hasValue, TakeValue takeValue,
+                         LearningOptions& learning, std::string& error) {
+  auto fileOf = [&](std::string& file) {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) {
+      error = "option " + quoted(name) + " needs a file name";
+      return;
+    }
+    file = std::string(value);
+  };
+  if (name == "--summary" || name == "--sweep-plan") {
+    if (hasValue) error = "option " + quoted(name) + " takes no value";
+    (name == "--summary" ? learning.summary : learning.sweepPlan) = true;
+  } else if (name == "--report") {
+    fileOf(learning.reportFile);
+  } else if (name == "--sweep-png") {
+    fileOf(learning.sweepPicture);
+  } else if (name == "--replay") {
+    fileOf(learning.replayFile);
+  } else if (name == "--jobs") {
+    std::string_view value;
+    if (!takeValue(value) || !parseWhole(value, 4, 1024, learning.jobs) || learning.jobs < 1) {
+      error = "option '--jobs' needs a whole number of Runs at a time from 1 to 1024";
+    }
+  } else if (name == "--sweep") {
+    std::string_view value;
+    const bool given = takeValue(value);
+    const std::size_t equals = given ? value.find('=') : std::string_view::npos;
+    SweepRange range;
+    if (equals != std::string_view::npos && equals > 0) {
+      range.name = std::string(value.substr(0, equals));
+      const std::string_view bounds = value.substr(equals + 1);
+      const std::size_t first = bounds.find(':');
+      const std::size_t second = first == std::string_view::npos ? first : bounds.find(':', first + 1);
+      if (second != std::string_view::npos) {
+        range.from = std::string(bounds.substr(0, first));
+        range.to = std::string(bounds.substr(first + 1, second - first - 1));
+        range.step = std::string(bounds.substr(second + 1));
+      }
+    }
+    if (range.from.empty() || range.to.empty() || range.step.empty()) {
+      error = "option '--sweep' needs NAME=FROM:TO:STEP" +
+              (given ? ", not " + quoted(value) : std::string());
+    }
+    learning.sweeps.push_back(range);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The combinations of the learning options that make sense.
+namespace {
+
+bool checkLearningOptions(const CommandLine& out, std::string& error) {
+  const LearningOptions& learning = out.learning;
+  const bool sweep = !learning.sweeps.empty();
+  if ((learning.jobs > 0 || learning.sweepPlan || !learning.sweepPicture.empty()) && !sweep) {
+    error = "options '--jobs', '--sweep-plan' and '--sweep-png' go with '--sweep'";
+  } else if (sweep && (out.batch || out.tool.tool != PatternTool::kNone ||
+                       !learning.replayFile.empty() || learning.summary ||
+                       !learning.reportFile.empty())) {
+    error = "option '--sweep' makes Runs of its own: it goes with '--set', '--jobs', "
+            "'--sweep-plan' and '--sweep-png' only";
+  } else if (!learning.sweepPicture.empty() && learning.sweeps.size() != 2) {
+    error = "option '--sweep-png' needs exactly two swept names";
+  } else if (!learning.replayFile.empty() && (out.batch || !out.recordFile.empty())) {
+    error = "option '--replay' runs a recorded session: not with '--batch' or '--record'";
+  } else if ((learning.summary || !learning.reportFile.empty()) &&
+             out.tool.tool != PatternTool::kNone) {
+    error = "options '--summary' and '--report' read a Run's files, not a pattern tool's";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
@@ -231,6 +313,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
       }
       out.settings.emplace_back(std::string(setting.substr(0, equals)),
                                 std::string(setting.substr(equals + 1)));
+    } else if (parseLearningOption(option.name, option.hasValue, takeValue, out.learning, error)) {
+      if (!error.empty()) return false;
     } else if (parseToolOption(option.name, takeValue, out.tool, error)) {
       if (!error.empty()) return false;
       if (option.hasValue && (option.name == "--check" || option.name == "--import" ||
@@ -259,7 +343,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     error = "option '--output' is for --import and --noisy";
     return false;
   }
-  return true;
+  return checkLearningOptions(out, error);
 }
 
 const char* usageText() {
@@ -285,6 +369,8 @@ const char* usageText() {
          "  --gif-every N       headless: a GIF frame after every N steps the networks show\n"
          "                      (besides one at every key wait)\n"
          "  --set NAME=VALUE    start with parameter NAME at VALUE (may be repeated)\n"
+         "  --replay FILE       headless: the keys of a --record FILE with the options of\n"
+         "                      FILE.args (--record writes it beside the keys)\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --                  end of options: the words after it go to the program as they are\n"
@@ -314,6 +400,17 @@ const char* usageText() {
          "  --workspace [DIR]   copy the examples into DIR (default: Zorvane in the documents\n"
          "                      folder), choose one of its folders and start there with the\n"
          "                      options of its ARGS file (and --delay 5 unless given)\n"
+         "What the network learned (from the files of a Run in the current folder):\n"
+         "  --summary           each pattern's class and hidden units, and the totals\n"
+         "                      (with --batch: after the Run)\n"
+         "  --report FILE.html  the Run as one self-contained page: parameters, patterns,\n"
+         "                      hidden maps, classes and Network 1's weights as pictures\n"
+         "  --sweep NAME=FROM:TO:STEP  a Run for each value (repeat for a grid), each in a\n"
+         "                      fresh folder, as CSV on standard output: the values, then\n"
+         "                      classes, test_in_class, exit\n"
+         "  --jobs N            Runs of a sweep at a time (default: the cores)\n"
+         "  --sweep-plan        the sweep's command lines instead of its Runs\n"
+         "  --sweep-png FILE    with two swept names: a heat map of test_in_class\n"
          "\n"
          "Arguments:\n"
          "  /H                  the high-resolution mode on EGA adapters\n";

@@ -23,6 +23,22 @@ struct PatternToolOptions {
   std::string seed;     // --seed S, as typed
 };
 
+// What the network learned, and sweeps of parameters: --summary, --report FILE,
+// --sweep NAME=FROM:TO:STEP (repeated), --jobs N, --sweep-plan, --sweep-png FILE; and
+// --replay FILE, a recording with the options it was made with.
+struct SweepRange {
+  std::string name, from, to, step;  // as typed
+};
+struct LearningOptions {
+  bool summary = false;
+  std::string reportFile;
+  std::vector<SweepRange> sweeps;
+  int jobs = 0;  // 0: the cores
+  bool sweepPlan = false;
+  std::string sweepPicture;
+  std::string replayFile;
+};
+
 struct CommandLine {
   bool help = false;
   bool version = false;
@@ -36,6 +52,7 @@ struct CommandLine {
   int gifEvery = 0;
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
   PatternToolOptions tool;
+  LearningOptions learning;
   std::vector<char*> arguments;  // the rest, argv[0] first
   bool delayGiven = false;  // --delay was there (the workspace's start has its own default)
 

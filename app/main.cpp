@@ -10,7 +10,11 @@
 #include "app/noisy_patterns.h"
 #include "app/pattern_check.h"
 #include "app/pattern_editor.h"
+#include "app/parameter_sweep.h"
 #include "app/pattern_images.h"
+#include "app/recorded_options.h"
+#include "app/run_report.h"
+#include "app/run_summary.h"
 #include "app/start_up.h"
 #include "app/workspace.h"
 #include "core/real.h"
@@ -103,7 +107,8 @@ void installDisplay(const CommandLine& cli) {
 // that cannot be written stops the program at once.
 bool startKeepingTheSession(const CommandLine& cli) {
   std::string error;
-  if (!cli.recordFile.empty() && !startKeyRecording(cli.recordFile, error)) {
+  if (!cli.recordFile.empty() && (!startKeyRecording(cli.recordFile, error) ||
+                                   !writeRecordedOptions(cli.recordFile, cli, error))) {
     std::fprintf(stderr, "%s: cannot write the recording %s (%s)\n", kProgramName,
                  cli.recordFile.c_str(), error.c_str());
     return false;
@@ -171,6 +176,42 @@ bool prepareTheWorkspace(CommandLine& cli) {
   return true;
 }
 
+// --summary and --report: after a --batch Run, or at once on the files of an earlier one.
+const LearningOptions* learningAfterRun = nullptr;
+
+int reportOnRun(const LearningOptions& learning) {
+  int code = 0;
+  if (learning.summary) code = runSummaryTool(kProgramName);
+  if (code == 0 && !learning.reportFile.empty()) code = runReportTool(kProgramName, learning.reportFile);
+  return code;
+}
+
+void reportAfterBatchRun() {
+  if (learningAfterRun != nullptr && reportOnRun(*learningAfterRun) != 0) setBatchRunFailed();
+}
+
+// --replay FILE: the command line again, with the options of FILE.args before the given
+// ones, headless, the keys from FILE.
+bool replaySession(int argc, char** argv, CommandLine& cli, std::vector<std::string>& words,
+                   std::vector<char*>& pointers, std::string& error) {
+  const std::string file = cli.learning.replayFile;
+  bool missingArgs = false;
+  if (!prepareReplay(file, argc, argv, words, missingArgs, error)) return false;
+  if (missingArgs) {
+    std::fprintf(stderr,
+                 "%s: %s.args is missing: the keys are replayed with the options of this "
+                 "command line alone, which may not be those they were recorded with\n",
+                 kProgramName, file.c_str());
+  }
+  pointers.clear();
+  for (std::string& word : words) pointers.push_back(word.data());
+  if (!parseCommandLine(static_cast<int>(pointers.size()), pointers.data(), cli, error)) {
+    error = (missingArgs ? "" : file + ".args: ") + error;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +220,13 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parseCommandLine(argc, argv, cli, error)) {
     refuse(error);
+    return 2;
+  }
+  std::vector<std::string> replayWords;
+  std::vector<char*> replayPointers;
+  if (!cli.learning.replayFile.empty() &&
+      !replaySession(argc, argv, cli, replayWords, replayPointers, error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
     return 2;
   }
   if (cli.help) {
@@ -197,6 +245,26 @@ int main(int argc, char** argv) {
   }
   setStartUpSettings(cli.settings);
   setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());
+  if (!cli.learning.sweeps.empty()) {
+    SweepRequest sweep;
+    sweep.ranges = cli.learning.sweeps;
+    sweep.settings = cli.settings;
+    sweep.jobs = cli.learning.jobs;
+    sweep.plan = cli.learning.sweepPlan;
+    sweep.picture = cli.learning.sweepPicture;
+    sweep.programName = kProgramName;
+    sweep.startedAs = argc > 0 ? argv[0] : kProgramName;
+    return runSweep(sweep);
+  }
+  const bool reportAsked = cli.learning.summary || !cli.learning.reportFile.empty();
+  if (reportAsked && !cli.batch) {
+    setStartUpParameters();
+    return reportOnRun(cli.learning);
+  }
+  if (reportAsked) {
+    learningAfterRun = &cli.learning;
+    setAfterBatchRun(reportAfterBatchRun);
+  }
   if (cli.tool.tool != PatternTool::kNone) {
     const int code = runPatternTool(cli);
     if (code >= 0) return code;

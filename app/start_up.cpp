@@ -14,6 +14,8 @@
 namespace {
 
 std::vector<std::pair<std::string, std::string>> startUpSettings;
+void (*afterBatchRun)() = nullptr;
+bool batchRunFailed = false;
 
 constexpr std::int16_t kFirstBoxTop = 350;
 constexpr std::int16_t kLastBoxTop = 410;
@@ -42,6 +44,9 @@ void refuseResults() {
 }
 
 }  // namespace
+
+void setAfterBatchRun(void (*afterRun)()) { afterBatchRun = afterRun; }
+void setBatchRunFailed() { batchRunFailed = true; }
 
 void setStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
   startUpSettings = settings;
@@ -174,8 +179,9 @@ void endProgram() {
   restorecrtmode();
   writeText("Son........................................");
   writeLineEnd();
+  if (batchMode() && state.trained == 1 && afterBatchRun != nullptr) afterBatchRun();
   // A batch run says by its exit code whether the Run it was started for completed.
-  stopProgram(batchMode() && state.trained != 1 ? 1 : 0);
+  stopProgram(batchMode() && (state.trained != 1 || batchRunFailed) ? 1 : 0);
 }
 
 int programEntry() {

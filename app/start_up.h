@@ -25,3 +25,7 @@ void chooseGraphicsMode(bool highResolution);
 // The end after STOP: the text screen back, "Son" and 40 full stops, exit code 0 (in a
 // batch run 1 unless the Run completed).
 [[noreturn]] void endProgram();
+// --batch with --summary or --report: told after STOP's last words when the Run
+// completed; setBatchRunFailed makes the exit code 1.
+void setAfterBatchRun(void (*afterRun)());
+void setBatchRunFailed();

@@ -143,3 +143,22 @@ bool setParameterFromText(std::string_view name, std::string_view value, std::st
           "net2Epochs, inhibition, normalization, maxRandom)";
   return false;
 }
+
+std::vector<ParameterText> parameterTexts() {
+  std::vector<ParameterText> texts;
+  for (const Parameter& parameter : kParameters) {
+    std::string label = parameter.label;
+    label = label.substr(label.find_first_not_of("0123456789."));
+    label = label.substr(0, label.find_last_not_of(" :") + 1);
+    std::string value;
+    if (parameter.integer != nullptr) {
+      value = std::to_string(state.*parameter.integer);
+    } else {
+      char text[kNumberTextSize];
+      const int length = formatFixed(decimalExpansion(state.*parameter.real), 1, 3, text);
+      value.assign(text, static_cast<std::size_t>(length));
+    }
+    texts.push_back({label, parameter.fieldName, value});
+  }
+  return texts;
+}

@@ -36,6 +36,8 @@ namespace {
 // One display frame: the window is refreshed at most this often while the program
 // computes, and a waiting program looks for a changed screen this often.
 constexpr Uint64 kFrameMilliseconds = 16;
+// How long the title tells of a picture saved with F12.
+constexpr Uint64 kNoticeMilliseconds = 2000;
 // A key poll sleeps about a millisecond when no key waits, so that a program polling in
 // a loop does not burn a core. A program blocked in nextKey sleeps up to a frame at a
 // time: nothing is drawn while it waits, and an event wakes it at once.
@@ -99,6 +101,8 @@ class WindowBackend final : public Backend {
 
     keys_.clear();
     title_[0] = '\0';
+    notice_[0] = '\0';
+    waiting_ = false;
     closeRequested_ = closeSeen_ = false;
     shownWidth_ = shownHeight_ = 0;
     activeWindow = this;
@@ -134,7 +138,10 @@ class WindowBackend final : public Backend {
   bool keyWaiting() override {
     if (inputEnded()) return true;
     poll();
-    if (keys_.empty()) sleepForEvent(kPollMilliseconds);
+    if (keys_.empty()) {
+      setWaiting(true);
+      sleepForEvent(kPollMilliseconds);
+    }
     return !keys_.empty() || inputEnded();
   }
 
@@ -142,9 +149,20 @@ class WindowBackend final : public Backend {
     for (;;) {
       if (inputEnded()) return -1;
       poll();
-      if (!keys_.empty()) return keys_.pop();
+      if (!keys_.empty()) {
+        setWaiting(false);
+        return keys_.pop();
+      }
+      setWaiting(true);
       sleepForEvent(static_cast<int>(kFrameMilliseconds));
     }
+  }
+
+  // The title says at once when the program starts and stops waiting for a key.
+  void setWaiting(bool waiting) {
+    if (waiting == waiting_) return;
+    waiting_ = waiting;
+    showTitle();
   }
 
   void present() override {
@@ -502,26 +520,28 @@ class WindowBackend final : public Backend {
       const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd < 0) continue;
       ::close(fd);
-      if (!writeIndexedPng(name, frame_, width, height)) ::unlink(name);
+      const bool saved = writeIndexedPng(name, frame_, width, height);
+      if (!saved) ::unlink(name);
+      // Two seconds in the title; the terminal keeps the line.
+      std::snprintf(notice_, sizeof notice_, saved ? "saved %s" : "could not save %s", name);
+      noticeUntil_ = SDL_GetTicks64() + kNoticeMilliseconds;
+      std::fprintf(stderr, "%s: %s\n", options_.programName, notice_);
       return;
     }
   }
 
   // "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused", set only when it changes.
   void showTitle() {
-    char progress[80];
-    describeRunProgress(runProgress(), progress, sizeof progress);
+    if (notice_[0] != '\0' && SDL_GetTicks64() >= noticeUntil_) notice_[0] = '\0';
+    WindowTitle shown;
+    shown.programName = options_.programName;
+    shown.progress = &runProgress();
+    shown.delay = animationDelay();
+    shown.paused = animationPaused();
+    shown.waiting = waiting_;
+    shown.notice = notice_;
     char title[sizeof title_];
-    const int delay = animationDelay();
-    char speed[24];
-    if (delay > 0) {
-      std::snprintf(speed, sizeof speed, "%d ms", delay);
-    } else {
-      std::snprintf(speed, sizeof speed, "full speed");
-    }
-    std::snprintf(title, sizeof title, "%s%s%s - %s%s", options_.programName,
-                  progress[0] != '\0' ? " - " : "", progress, speed,
-                  animationPaused() ? " - paused" : "");
+    composeWindowTitle(shown, title, sizeof title);
     if (std::strcmp(title, title_) == 0) return;
     std::memcpy(title_, title, sizeof title_);
     SDL_SetWindowTitle(window_, title_);
@@ -668,6 +688,9 @@ class WindowBackend final : public Backend {
   Uint64 lastPresent_ = 0;
   Uint64 lastPump_ = 0;
   char title_[160] = {};
+  bool waiting_ = false;
+  char notice_[48] = {};
+  Uint64 noticeUntil_ = 0;
   bool redraw_ = false;  // the window lost its picture, or has a new size: draw it whole
   // The picture being made and the one the window shows, as colour numbers.
   unsigned char frame_[kScreenWidth * kScreenHeight] = {};

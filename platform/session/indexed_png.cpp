@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
@@ -45,11 +46,17 @@ void writeBytes(png_structp png, png_bytep data, png_size_t length) {
   }
 }
 
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
 void flushNothing(png_structp) {}
 
 // Encodes the picture into the open file. Nothing with a destructor lives here, so the
 // jump back from a libpng failure leaves nothing behind.
-bool encode(int* fd, const unsigned char* pixels, int width, int height) {
+bool encode(png_voidp destination, png_rw_ptr write, const unsigned char* pixels, int width,
+            int height) {
   static png_byte row[(kScreenWidth + 1) / 2];
   arenaUsed = 0;
   png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning,
@@ -60,7 +67,7 @@ bool encode(int* fd, const unsigned char* pixels, int width, int height) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, fd, writeBytes, flushNothing);
+  png_set_write_fn(png, destination, write, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -85,21 +92,34 @@ bool encode(int* fd, const unsigned char* pixels, int width, int height) {
   return true;
 }
 
-}  // namespace
-
-// Pictures up to the width of the screen, colour numbers 0..15 (a 4-bit palette image).
-// A partly written file is removed.
-bool writeIndexedPng(const std::string& path, const unsigned char* pixels, int width, int height) {
+// Pictures up to the width of the screen, colour numbers 0..15.
+bool encodable(const unsigned char* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0 || width > kScreenWidth) return false;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   for (std::size_t i = 0; i < count; ++i) {
     if (pixels[i] > 15) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+// Pictures up to the width of the screen, colour numbers 0..15 (a 4-bit palette image).
+// A partly written file is removed.
+bool writeIndexedPng(const std::string& path, const unsigned char* pixels, int width, int height) {
+  if (!encodable(pixels, width, height)) return false;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool encoded = encode(&fd, pixels, width, height);
+  const bool encoded = encode(&fd, writeBytes, pixels, width, height);
   const bool closed = ::close(fd) == 0;
   if (encoded && closed) return true;
   ::unlink(path.c_str());
   return false;
+}
+
+bool encodeIndexedPng(const unsigned char* pixels, int width, int height,
+                      std::vector<unsigned char>& png) {
+  png.clear();
+  if (!encodable(pixels, width, height)) return false;
+  return encode(&png, appendBytes, pixels, width, height);
 }

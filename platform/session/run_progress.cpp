@@ -42,3 +42,22 @@ void describeRunProgress(const RunProgress& progress, char* text, int size) {
       break;
   }
 }
+
+void composeWindowTitle(const WindowTitle& title, char* text, int size) {
+  if (size <= 0) return;
+  const auto n = static_cast<std::size_t>(size);
+  if (title.notice != nullptr && title.notice[0] != '\0') {
+    std::snprintf(text, n, "%s - %s", title.programName, title.notice);
+    return;
+  }
+  char progress[80] = "";
+  if (title.progress != nullptr) describeRunProgress(*title.progress, progress, sizeof progress);
+  char speed[24];
+  if (title.delay > 0) {
+    std::snprintf(speed, sizeof speed, "%d ms", title.delay);
+  } else {
+    std::snprintf(speed, sizeof speed, "full speed");
+  }
+  std::snprintf(text, n, "%s%s%s - %s%s%s", title.programName, progress[0] != '\0' ? " - " : "",
+                progress, speed, title.paused ? " - paused" : "", title.waiting ? " - press a key" : "");
+}

@@ -23,3 +23,16 @@ void setRunProgressListener(RunProgressListener listener);
 // "Network 1, pattern 3 of 8"; "Network 2, epoch 2 of 5, pattern 3 of 8"; "" outside a
 // Run. Writes at most `size` - 1 characters and a terminating zero.
 void describeRunProgress(const RunProgress& progress, char* text, int size);
+
+// The window title: "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused", then " - press
+// a key" while the program waits for one; while a notice stands (a picture saved) only
+// "zorvane - " and the notice. `delay` 0 reads "full speed".
+struct WindowTitle {
+  const char* programName = "zorvane";
+  const RunProgress* progress = nullptr;  // null: outside a Run
+  int delay = 0;
+  bool paused = false;
+  bool waiting = false;
+  const char* notice = "";
+};
+void composeWindowTitle(const WindowTitle& title, char* text, int size);

@@ -74,6 +74,19 @@ struct BadCase {
   const char* named;  // the option the message must name
 };
 
+// Refused, with one line that names the option.
+void expectRefused(const BadCase& c) {
+    SCOPED_TRACE(c.named);
+    std::vector<std::string> words = c.words;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error));
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
 TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
   const BadCase cases[] = {
       {{"zorvane", "--frobnicate"}, "--frobnicate"},
@@ -102,17 +115,57 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
       {{"zorvane", "--set", "novalue"}, "--set"},
       {{"zorvane", "--set", "=5"}, "--set"},
   };
-  for (const BadCase& c : cases) {
-    SCOPED_TRACE(c.named);
-    std::vector<std::string> words = c.words;
+  for (const BadCase& c : cases) expectRefused(c);
+}
+
+// The learning options in one line, for their own table.
+std::string learning(const CommandLine& line) {
+  const LearningOptions& l = line.learning;
+  std::string text;
+  if (l.summary) text += "summary ";
+  if (!l.reportFile.empty()) text += "report=" + l.reportFile + " ";
+  for (const SweepRange& r : l.sweeps) text += "sweep:" + r.name + "=" + r.from + "|" + r.to + "|" + r.step + " ";
+  if (l.jobs != 0) text += "jobs=" + std::to_string(l.jobs) + " ";
+  if (l.sweepPlan) text += "plan ";
+  if (!l.sweepPicture.empty()) text += "png=" + l.sweepPicture + " ";
+  if (!l.replayFile.empty()) text += "replay=" + l.replayFile + " ";
+  return text;
+}
+
+TEST(CommandLineTest, LearningOptionsAndTheirCombinations) {
+  const std::pair<std::vector<std::string>, const char*> good[] = {
+      {{"zorvane", "--summary"}, "summary "},
+      {{"zorvane", "--batch", "--summary", "--report", "run.html"}, "summary report=run.html "},
+      {{"zorvane", "--sweep", "learningRate=0.1:0.5:0.1", "--sweep=neighbourY=-1:3:2", "--jobs=3",
+        "--sweep-png", "h.png"},
+       "sweep:learningRate=0.1|0.5|0.1 sweep:neighbourY=-1|3|2 jobs=3 png=h.png "},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan", "--set", "x=1"}, "sweep:a=1|2|1 plan "},
+      {{"zorvane", "--replay", "keys", "--screenshots", "shots"}, "replay=keys "},
+  };
+  for (const auto& [words, expected] : good) {
+    std::vector<std::string> copy = words;
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& word : copy) argv.push_back(word.data());
     CommandLine line;
     std::string error;
-    EXPECT_FALSE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error));
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    ASSERT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error)) << expected << error;
+    EXPECT_EQ(learning(line), expected);
   }
+  const BadCase bad[] = {
+      {{"zorvane", "--summary=yes"}, "--summary"},
+      {{"zorvane", "--report"}, "--report"},
+      {{"zorvane", "--sweep", "a=1:2"}, "--sweep"},
+      {{"zorvane", "--sweep", "=1:2:3"}, "--sweep"},
+      {{"zorvane", "--sweep", "a=1::3"}, "--sweep"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--jobs", "0"}, "--jobs"},
+      {{"zorvane", "--sweep-plan"}, "--sweep"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-png", "h.png"}, "--sweep-png"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--summary"}, "--sweep"},
+      {{"zorvane", "--replay", "keys", "--batch"}, "--replay"},
+      {{"zorvane", "--replay", "keys", "--record", "more"}, "--replay"},
+      {{"zorvane", "--check", "--summary"}, "--summary"},
+  };
+  for (const BadCase& c : bad) expectRefused(c);
 }
 
 // The pattern tools' options: the tool, its settings and its operands, or the refusal.
@@ -181,7 +234,8 @@ TEST(CommandLineTest, UsageListsEveryOption) {
   for (const char* option :
        {"--help", "--version", "--headless", "--batch", "--screenshots DIR", "--scale N", "--delay MS",
         "--fullscreen", "--mute", "--set NAME=VALUE", "--record FILE", "--gif FILE",
-        "--gif-every N", "F5", "F6", "F7", "F8", "F9", "F11", "F12", "--  ", "/H"}) {
+        "--gif-every N", "--summary", "--report FILE", "--sweep NAME=FROM:TO:STEP", "--jobs N",
+        "--sweep-plan", "--sweep-png FILE", "--replay FILE", "F5", "F6", "F7", "F8", "F9", "F11", "F12", "--  ", "/H"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

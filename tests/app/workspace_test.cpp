@@ -10,7 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
+#include "app/recorded_options.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
@@ -164,6 +167,18 @@ TEST_F(WorkspaceTest, TheErrorBoxPointsToTheWorkspaceWhereTheTrainingSetIsMissin
   noteMissingTrainingSet(kFileNotFound, present);  // it is the test set that is missing
   EXPECT_EQ(present, "");
   fs::current_path(kept);
+}
+
+TEST_F(WorkspaceTest, ARecordedSessionKeepsItsWorkspace) {
+  std::vector<std::string> words = {"zorvane", "--workspace", "/somewhere/Zorvane", "--set",
+                                    "net2Epochs=3"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  CommandLine cli;
+  std::string error;
+  ASSERT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), cli, error)) << error;
+  const std::vector<std::string> lines = recordedOptions(cli);
+  EXPECT_EQ(lines, (std::vector<std::string>{"--set=net2Epochs=3", "--workspace=/somewhere/Zorvane"}));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ find_window "$scratch"
 [ "${window_width}x${window_height}" = 640x480 ] ||
   fail "the window is ${window_width}x${window_height}, not 640x480"
 
-title_is "^$name - 5 ms\$" "on the start screen"
+title_is "^$name - 5 ms - press a key\$" "on the start screen"
 
 # The start screen, as the headless program draws it with the same home (its folders are
 # there now, so both show the same list).
@@ -60,12 +60,12 @@ workspace="$home/Zorvane"
   [ "$(as_new_user xdg-user-dir DOCUMENTS)" != "$home" ] &&
   workspace="$(as_new_user xdg-user-dir DOCUMENTS)/Zorvane"
 xdotool key --delay 100 Return || fail "xdotool could not type"
-title_is "^$name - 5 ms\$" "on the command screen"
+title_is "^$name - 5 ms - press a key\$" "on the command screen"
 xdotool key --delay 100 Down Down Return space || fail "xdotool could not type"
-title_is "^$name - Network 1, pattern 1 of 2 - 5 ms\$" "in the Run"
+title_is "^$name - Network 1, pattern 1 of 2 - 5 ms( - press a key)?\$" "in the Run"
 for _ in $(seq 600); do
   [ -f "$workspace/default/annout2.dat" ] &&
-    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$name - 5 ms" ] && break
+    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$name - 5 ms - press a key" ] && break
   kill -0 "$program_pid" 2>/dev/null || fail "the program ended in the Run"
   xdotool key space 2>/dev/null
   sleep 0.5

@@ -253,10 +253,13 @@ mkdir -p "$run4"
 cp "$run_example"/*.dat "$run4/"
 start_window_run "$run4" --scale 1 "${run_option[@]}" --record keys --gif run.gif
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
+title_is "^$name - full speed - press a key\$" "at the menu's key wait"
 type_keys F12
 for _ in $(seq 50); do [ -s "$run4/zorvane-0001.png" ] && break; sleep 0.1; done
 difference=$(compare -metric AE "$run4/zorvane-0001.png" "$picture_start" null: 2>&1)
 [ "$difference" = 0 ] || fail "F12 did not save the command screen as zorvane-0001.png"
+title_is "^$name - saved zorvane-0001.png\$" "after F12"
+title_is "^$name - full speed - press a key\$" "two seconds after F12"
 type_keys F7 F7 F7 F5 Down Down Return space
 title_is "^$name - Network 1, pattern 1 of 8 - 5 ms - paused\$" "paused"
 before=$(cpu_ticks)
@@ -266,10 +269,12 @@ used=$(($(cpu_ticks) - before))
 type_keys F6 F6 F6 F8
 title_is "^$name - Network 1, pattern 1 of 8 - 2 ms - paused\$" "stepped, faster"
 type_keys F5 F9
-title_is "^$name - (Network|test).* - full speed\$" "resumed at full speed"
+title_is "^$name - (Network|test).* - full speed( - press a key)?\$" "resumed at full speed"
 type_keys space space Down Down Down Return space space space Down Down Down Down Return
 wait_for_end 60
 [ "$run_rc" = 0 ] || fail "the watched session ended with exit code $run_rc, not 0"
+grep -qx "$name: saved zorvane-0001.png" "$run4/stderr" ||
+  fail "F12 did not tell the terminal: $(head -n 3 "$run4/stderr")"
 replay="$scratch/replay"
 mkdir -p "$replay"
 cp "$run_example"/*.dat "$replay/"

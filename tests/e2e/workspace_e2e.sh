@@ -5,7 +5,8 @@
 #
 #  1. The documents folder that xdg-user-dir names gets Zorvane with every example; Return
 #     on the start screen takes the first (default): its Run writes the expected files.
-#  2. The digit 2 takes letters, whose ARGS the Run follows (the tuned letters' files).
+#  2. The digit 2 takes letters, whose ARGS the Run follows (the tuned letters' files); its
+#     recording (--record) replays to the same files (--replay).
 #  3. A folder named on the command line: a folder of the user's with a training set is
 #     offered, but its ARGS may not name a file (--record): the start screen stays and says
 #     so, and nothing is written; the pictures go where the command line said; Escape
@@ -65,7 +66,12 @@ grep -qxF "Son$(printf '%.0s.' $(seq 40))" "$scratch/console.txt" || fail "STOP'
 
 # 2. The second folder by its digit; a user's file stands, the rest is as installed.
 rm -f "$workspace"/letters/ann{hid,out}*.dat "$workspace"/letters/*.{rap,wei}
-start 0 "2$run_keys" --workspace --delay 0
+start 0 "2$run_keys" --workspace --delay 0 --record "$scratch/keys"
+same_files "$workspace/letters" letters-tuned
+# Its recording replays the session: the start screen again, the same folder and Run.
+rm -f "$workspace"/letters/ann{hid,out}*.dat "$workspace"/letters/*.{rap,wei}
+(cd "$scratch/start" && env HOME="$home" XDG_CONFIG_HOME= timeout 120 "$program" \
+  --replay "$scratch/keys" --delay 0 >"$scratch/console.txt" 2>&1) || fail "the replay failed"
 same_files "$workspace/letters" letters-tuned
 
 # 3. A folder of one's own, named on the command line, relative to the current folder.

@@ -32,6 +32,27 @@ TEST(RunProgressTest, AShortBufferKeepsTheStartAndItsEnd) {
   EXPECT_EQ(std::string(text), "Network 2, ");
 }
 
+TEST(RunProgressTest, TheWindowTitleSaysWhereTheRunIsAndWhetherItWaits) {
+  const RunProgress pattern3{RunPass::kNetwork1, 3, 8, 0, 0};
+  const RunProgress none{};
+  struct Case {
+    WindowTitle title;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"zorvane", &pattern3, 5, true, false, ""}, "zorvane - Network 1, pattern 3 of 8 - 5 ms - paused"},
+      {{"zorvane", &pattern3, 0, false, true, ""}, "zorvane - Network 1, pattern 3 of 8 - full speed - press a key"},
+      {{"zorvane48", &none, 0, false, true, ""}, "zorvane48 - full speed - press a key"},
+      {{"zorvane", nullptr, 20, false, false, nullptr}, "zorvane - 20 ms"},
+      {{"zorvane", &pattern3, 5, true, true, "saved zorvane-0003.png"}, "zorvane - saved zorvane-0003.png"},
+  };
+  for (const Case& c : cases) {
+    char text[160];
+    composeWindowTitle(c.title, text, sizeof text);
+    EXPECT_EQ(std::string(text), c.expected);
+  }
+}
+
 TEST(RunProgressTest, TheListenerHearsEveryReportAndReadsIt) {
   static int heard;
   static int lastPattern;

@@ -1,0 +1,161 @@
+// The pieces of the summary, the report and the sweep that the end-to-end test cannot
+// reach case by case: the sweep's values and command lines, the heat map's colours, the
+// report's base64, weight colours and weight dump reading.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/parameter_sweep.h"
+#include "app/recorded_options.h"
+#include "app/run_report.h"
+#include "core/network_state.h"
+
+namespace {
+
+struct ValuesCase {
+  SweepRange range;
+  std::vector<std::string> values;  // empty: refused
+};
+
+TEST(SweepTest, ValuesRunFromFromToToInStepsWrittenWithTheirDecimals) {
+  const ValuesCase cases[] = {
+      {{"learningRate", "0.005", "0.02", "0.005"}, {"0.005", "0.010", "0.015", "0.020"}},
+      {{"learningRate", "0.1", "0.35", "0.1"}, {"0.10", "0.20", "0.30"}},  // TO not met exactly
+      {{"net1Cycles", "60", "150", "45"}, {"60", "105", "150"}},
+      {{"neighbourX", "3", "0", "-1"}, {"3", "2", "1", "0"}},
+      {{"inhibition", "-0.5", "0.5", "0.5"}, {"-0.5", "0.0", "0.5"}},
+      {{"maxRandom", "0.9", "0.9", "1"}, {"0.9"}},
+      {{"net1Cycles", "1", "2", "0.5"}, {}},    // an integer parameter
+      {{"learningRate", "1", "2", "0"}, {}},    // no step
+      {{"learningRate", "2", "1", "0.5"}, {}},  // away from TO
+      {{"learningRate", "1e-3", "1", "1"}, {}},
+      {{"learningRate", "0", "1", "0.00001"}, {}},  // too many Runs
+      {{"nothing", "1", "2", "1"}, {}},
+  };
+  for (const ValuesCase& c : cases) {
+    std::vector<std::string> values;
+    std::string error;
+    const bool accepted = sweepValues(c.range, values, error);
+    const std::string label = c.range.name + "=" + c.range.from + ":" + c.range.to + ":" + c.range.step;
+    EXPECT_EQ(accepted, !c.values.empty()) << label << ": " << error;
+    if (accepted) {
+      EXPECT_EQ(values, c.values) << label;
+    } else {
+      EXPECT_NE(error.find(label), std::string::npos) << error;
+    }
+  }
+  setDefaults();
+}
+
+TEST(SweepTest, TheGridChangesTheFirstNameSlowest) {
+  const std::vector<std::vector<std::string>> grid = sweepGrid({{"a", "b"}, {"1", "2", "3"}});
+  const std::vector<std::vector<std::string>> expected = {{"a", "1"}, {"a", "2"}, {"a", "3"},
+                                                          {"b", "1"}, {"b", "2"}, {"b", "3"}};
+  EXPECT_EQ(grid, expected);
+  EXPECT_EQ(sweepGrid({{"x"}}), (std::vector<std::vector<std::string>>{{"x"}}));
+}
+
+TEST(SweepTest, ShellQuotingLeavesPlainWordsAndQuotesTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--set", "--set"},
+      {"learningRate=0.005", "learningRate=0.005"},
+      {"", "''"},
+      {"a b", "'a b'"},
+      {"it's", "'it'\\''s'"},
+      {"$(rm)", "'$(rm)'"},
+      {"x;y", "'x;y'"},
+  };
+  for (const auto& [word, quoted] : cases) EXPECT_EQ(shellQuoted(word), quoted) << word;
+}
+
+// A sweep of two names whose Runs gave none, half and all of 4 test patterns in class,
+// and one that failed: each colour of the heat map is there.
+TEST(SweepTest, TheHeatMapColoursEachRunByItsTestPatternsInClass) {
+  auto run = [](int inClass, int exitCode) {
+    SweepRun r;
+    r.exitCode = exitCode;
+    r.summarised = exitCode == 0;
+    r.summary.test.resize(4);
+    r.summary.testInClass = inClass;
+    return r;
+  };
+  const std::vector<SweepRun> runs = {run(0, 0), run(2, 0), run(4, 0), run(0, 1)};
+  HeatMap map;
+  std::string error;
+  ASSERT_TRUE(drawSweepHeatMap({"learningRate", "neighbourY"}, {{"0.1", "0.2"}, {"1", "2"}}, runs, map, error))
+      << error;
+  ASSERT_LE(map.width, 640);
+  ASSERT_EQ(map.pixels.size(), static_cast<std::size_t>(map.width) * map.height);
+  int count[16] = {};
+  for (const unsigned char pixel : map.pixels) ++count[pixel];
+  EXPECT_GT(count[4], 100) << "red: none in class";
+  EXPECT_GT(count[14], 100) << "yellow: half";
+  EXPECT_GT(count[10], 100) << "light green: all";
+  EXPECT_GT(count[8], 100) << "dark grey: the Run failed";
+
+  const std::vector<std::string> many(300, "1");
+  EXPECT_FALSE(drawSweepHeatMap({"a", "b"}, {many, {"1"}}, std::vector<SweepRun>(300), map, error));
+}
+
+TEST(ReportTest, Base64OfEveryLengthOfTail) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
+      {std::string("\xff\x00\x80", 3), "/wCA"},
+  };
+  for (const auto& [text, encoded] : cases) {
+    EXPECT_EQ(base64(std::vector<unsigned char>(text.begin(), text.end())), encoded) << encoded;
+  }
+}
+
+TEST(ReportTest, WeightColoursRunFromBlackToWhiteOnTheUnitsScale) {
+  EXPECT_EQ(weightColour(0, 128), 0);
+  EXPECT_EQ(weightColour(-5, 128), 0);
+  EXPECT_EQ(weightColour(128, 128), 15);
+  EXPECT_EQ(weightColour(64, 128), 12);  // level 3.5 of 7, rounded up to 4: light red
+  EXPECT_EQ(weightColour(5, 0), 0);     // a unit without weights
+}
+
+TEST(ReportTest, AWeightDumpReadsInThousandthsWithTheMissingValuesZero) {
+  char path[] = "/tmp/zorvane-weights-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "Last weights\r\n0.128 0.042\r\n-1.500 7 ";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  std::vector<long long> weights;
+  std::string reason;
+  ASSERT_TRUE(readWeightDump(path, weights, reason)) << reason;
+  ASSERT_EQ(weights.size(), 4096u);
+  EXPECT_EQ(weights[0], 128);
+  EXPECT_EQ(weights[1], 42);
+  EXPECT_EQ(weights[2], -1500);
+  EXPECT_EQ(weights[3], 7000);
+  EXPECT_EQ(weights[4], 0);
+
+  std::FILE* bad = std::fopen(path, "wb");
+  std::fputs("Last weights\r\n0.128 x.1 ", bad);
+  std::fclose(bad);
+  EXPECT_FALSE(readWeightDump(path, weights, reason));
+  EXPECT_NE(reason.find("\"x.1\" is not a weight"), std::string::npos) << reason;
+  unlink(path);
+  EXPECT_FALSE(readWeightDump(path, weights, reason));
+}
+
+TEST(RecordedOptionsTest, TheSettingsTheEditorAndTheArgumentsAreKeptOnePerLine) {
+  CommandLine cli;
+  cli.settings = {{"patternCount", "8"}, {"learningRate", "0.005"}};
+  cli.window.scale = 3;  // the replay chooses its own window
+  cli.recordFile = "keys";
+  EXPECT_EQ(recordedOptions(cli), (std::vector<std::string>{"--set=patternCount=8", "--set=learningRate=0.005"}));
+  cli.tool.tool = PatternTool::kEdit;
+  cli.tool.file = "my file.dat";
+  char program[] = "zorvane", high[] = "/H";
+  cli.arguments = {program, high};
+  EXPECT_EQ(recordedOptions(cli), (std::vector<std::string>{"--set=patternCount=8", "--set=learningRate=0.005",
+                                                            "--edit-patterns=my file.dat", "--", "/H"}));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""What the network learned, in the real program: --summary against the Run's grid files
+decoded here, --batch --summary, --report's page, --sweep's rows against --batch --summary
+of the same settings, --sweep-plan, --sweep-png, and --record's FILE.args with --replay.
+
+usage: learning_tools_e2e.py PROGRAM
+"""
+import base64
+import os
+import re
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+program = os.path.abspath(sys.argv[1])
+name = os.path.basename(program)
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+
+
+def run(args, cwd, stdin=b""):
+    done = subprocess.run([program] + args, cwd=cwd, input=stdin, capture_output=True, timeout=300)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def example_folder(example):
+    folder = tempfile.mkdtemp(prefix="zorvane-learning-")
+    for file in ("anninn1.dat", "anntest1.dat"):
+        shutil.copy(os.path.join(EXAMPLES, example, file), folder)
+    return folder
+
+
+def example_args(example):
+    path = os.path.join(EXAMPLES, example, "ARGS")
+    return open(path).read().split() if os.path.exists(path) else []
+
+
+def grids(path):
+    """The patterns of a grid file the Run wrote: 8 CR LF lines of 8 cells each."""
+    lines = open(path, "rb").read().split(b"\r\n")[:-1]
+    return [b"".join(lines[i:i + 8]) for i in range(0, len(lines), 8)]
+
+
+def decoded_summary(folder):
+    """Classes and test_in_class from the four grid files, by this script's own rules."""
+    def outcome(hidden, output):
+        return [(o.find(b"1") + 1, h.count(b"1")) for h, o in zip(hidden, output)]
+    training = outcome(grids(os.path.join(folder, "annhid1.dat")), grids(os.path.join(folder, "annout1.dat")))
+    test = outcome(grids(os.path.join(folder, "annhid2.dat")), grids(os.path.join(folder, "annout2.dat")))
+    classes = len({unit for unit, _ in training if unit})
+    in_class = [i < len(training) and unit and unit == training[i][0] for i, (unit, _) in enumerate(test)]
+    return training, test, classes, in_class
+
+
+def totals_line(n_classes, n_training, n_in, n_test):
+    def counted(n, one, many):
+        return f"{n} {one if n == 1 else many}"
+    where = "its" if n_test == 1 else "their"
+    return (f"{counted(n_classes, 'class', 'classes')} for {counted(n_training, 'pattern', 'patterns')}; "
+            f"{n_in} of {counted(n_test, 'test pattern', 'test patterns')} in {where} training pattern's class")
+
+
+def table_rows(text, header):
+    lines = text.splitlines()
+    start = lines.index(header) + 1
+    rows = []
+    for line in lines[start:]:
+        if not line.strip():
+            break
+        rows.append(line.split())
+    return rows
+
+
+# --batch --summary: example, extra settings. The summary's numbers against the files.
+SUMMARY_CASES = [
+    ("letters", []),
+    ("default", []),
+    ("letters-wide-window", []),
+    ("letters", ["--set", "patternCount=8"]),             # the defaults: letters share classes
+    ("letters", ["--set", "patternCount=10"]),            # two empty patterns beyond the files
+]
+for example, extra in SUMMARY_CASES:
+    folder = example_folder(example)
+    label = f"{example} {' '.join(extra)}"
+    code, out, err = run(["--batch", "--summary"] + example_args(example) + extra, folder)
+    check(code == 0, f"{label}: --batch --summary exits 0, not {code}: {err}")
+    training, test, classes, in_class = decoded_summary(folder)
+    check(out.startswith("Son....."), f"{label}: the summary follows STOP's last words: {out[:60]!r}")
+    got_training = table_rows(out, "Training pattern  class  hidden units")
+    want_training = [[str(i + 1), str(u) if u else "none", str(h)] for i, (u, h) in enumerate(training)]
+    check(got_training == want_training, f"{label}: training rows {got_training} != {want_training}")
+    got_test = table_rows(out, "Test pattern  class  hidden units  training class  in class")
+    want_test = [[str(i + 1), str(u) if u else "none", str(h),
+                  (str(training[i][0]) if training[i][0] else "none") if i < len(training) else "-",
+                  "yes" if in_class[i] else "no"] for i, (u, h) in enumerate(test)]
+    check(got_test == want_test, f"{label}: test rows {got_test} != {want_test}")
+    totals = totals_line(classes, len(training), sum(in_class), len(test))
+    check(out.rstrip().endswith(totals), f"{label}: totals {out.rstrip().splitlines()[-1]!r} != {totals!r}")
+    # --summary alone reads the same files to the same table.
+    code, alone, _ = run(["--summary"], folder)
+    check(code == 0 and out.endswith(alone) and alone.startswith("Training"), f"{label}: --summary alone")
+    shutil.rmtree(folder)
+
+# The letters with their options: every letter its own class, every copy in it.
+folder = example_folder("letters")
+code, out, _ = run(["--batch", "--summary"] + example_args("letters"), folder)
+check("8 classes for 8 patterns; 8 of 8 test patterns in their training pattern's class" in out,
+      f"the letters' totals: {out.splitlines()[-1:]}")
+
+# --report: a page with every picture inlined, written whole.
+code, _, err = run(["--report", "run.html"] + example_args("letters"), folder)
+page = open(os.path.join(folder, "run.html")).read() if code == 0 else ""
+check(code == 0, f"--report exits 0, not {code}: {err}")
+sources = re.findall(r'src="([^"]*)"', page)
+check(len(sources) == 16 * 3 + 64, f"--report: {len(sources)} pictures, not 112")
+palette = None
+for source in sources:
+    png = base64.b64decode(source[len("data:image/png;base64,"):]) if source.startswith("data:image/png;base64,") else b""
+    check(png[:8] == b"\x89PNG\r\n\x1a\n", f"--report: a picture that is not an inlined PNG: {source[:40]}")
+    at = png.find(b"PLTE")
+    if at >= 0:
+        length = struct.unpack(">I", png[at - 4:at])[0]
+        palette = palette or png[at + 4:at + 4 + length]
+check(palette is not None and len(palette) == 48 and palette[:6] == bytes([0, 0, 0, 0, 0, 0xAA]),
+      "--report: the pictures are in the program's 16 colours")
+check(not re.search(r'(href|src)="(?!data:)', page) and "http" not in page.replace("http-equiv", ""),
+      "--report: the page refers to nothing outside itself")
+check(not [f for f in os.listdir(folder) if f.startswith("run.html.")], "--report leaves no temporary file")
+code, _, err = run(["--report", os.path.join(folder, "no-such-folder", "run.html")], folder)
+check(code == 1 and "cannot be written" in err, f"--report to a missing folder: {code} {err}")
+shutil.rmtree(folder)
+
+# Without a Run's files there is nothing to summarise.
+empty = tempfile.mkdtemp(prefix="zorvane-learning-")
+for args in (["--summary"], ["--report", "x.html"]):
+    code, out, err = run(args, empty)
+    check(code == 1 and "annhid1.dat" in err and out == "", f"{args} without a Run: {code} {err!r}")
+check(os.listdir(empty) == [], "a refused --report writes nothing")
+
+# --sweep: a grid of two names, two Runs at a time; each row as --batch --summary has it.
+folder = example_folder("letters")
+base = ["--set", "patternCount=8", "--set", "net2Epochs=5"]
+sweeps_run = True
+if os.environ.get("ZORVANE_EMULATED") == "1":
+    _, probe, _ = run(["--sweep", "net1Cycles=1:1:1"], folder)
+    sweeps_run = probe.splitlines()[1:2] != [] and probe.splitlines()[1].endswith(",0")
+    if not sweeps_run:
+        print(f"{name}: the emulator cannot start the program again: the sweep's Runs are not checked")
+if sweeps_run:
+    code, out, err = run(base + ["--sweep", "learningRate=0.005:0.015:0.005", "--sweep", "neighbourY=2:3:1",
+                                 "--jobs", "2", "--sweep-png", "heat.png"], folder)
+    check(code == 0, f"--sweep exits 0, not {code}: {err}")
+    rows = [line.split(",") for line in out.splitlines()]
+    check(rows[:1] == [["learningRate", "neighbourY", "classes", "test_in_class", "exit"]], f"--sweep header {rows[:1]}")
+    check([r[:2] for r in rows[1:]] == [[lr, ny] for lr in ("0.005", "0.010", "0.015") for ny in ("2", "3")],
+          f"--sweep: the grid's settings, the first name slowest: {[r[:2] for r in rows[1:]]}")
+    for row in rows[1:3]:
+        single = example_folder("letters")
+        _, summary, _ = run(["--batch", "--summary"] + base +
+                            ["--set", f"learningRate={row[0]}", "--set", f"neighbourY={row[1]}"], single)
+        match = re.search(r"^(\d+) class(?:es)? for \d+ patterns?; (\d+) of", summary, re.M)
+        check(match is not None and [match.group(1), match.group(2), "0"] == row[2:],
+              f"--sweep row {row} against --batch --summary: {summary.splitlines()[-1:]}")
+        shutil.rmtree(single)
+    check(sorted(os.listdir(folder)) == ["anninn1.dat", "anntest1.dat", "heat.png"],
+          f"--sweep leaves the folder as it was: {os.listdir(folder)}")
+    heat = open(os.path.join(folder, "heat.png"), "rb").read()
+    check(heat[:8] == b"\x89PNG\r\n\x1a\n" and heat[24:26] == bytes([4, 3]), "--sweep-png: a 16-colour palette PNG")
+
+    # A Run that fails is a row with its exit code and no counts.
+    code, out, err = run(["--sweep", "patternCount=0:1:1", "--jobs", "1"], folder)
+    check(out.splitlines()[1:2] == ["0,,,1"] and code == 0, f"--sweep with a refused Run: {out!r}")
+    check("patternCount=0 ended with exit code 1" in err, f"--sweep names the failed Run: {err!r}")
+
+# --sweep-plan: one command line per Run, which a shell gives back as the Run's words.
+code, out, _ = run(base + ["--sweep", "maxRandom=0.5:0.9:0.2", "--sweep-plan"], folder)
+lines = out.splitlines()
+check(code == 0 and len(lines) == 3, f"--sweep-plan: {lines}")
+check(lines and shlex.split(lines[0]) == [name, "--batch"] + base + ["--set", "maxRandom=0.5", "--summary"],
+      f"--sweep-plan's first line: {lines[:1]}")
+
+# Refused sweeps: exit 2 and the reason.
+SWEEP_REFUSALS = [
+    (["--sweep", "learningRate=0.1:0.2:0"], "STEP must lead from FROM to TO"),
+    (["--sweep", "learningRate=0.2:0.1:0.05"], "STEP must lead from FROM to TO"),
+    (["--sweep", "net1Cycles=10:20:2.5"], "is not an integer"),
+    (["--sweep", "colour=1:2:1"], "unknown parameter"),
+    (["--sweep", "learningRate=0.1:0.2"], "needs NAME=FROM:TO:STEP"),
+    (["--sweep", "net1Cycles=1:2:1", "--sweep", "net1Cycles=1:2:1"], "swept twice"),
+    (["--sweep", "net1Cycles=1:2:1", "--sweep-png", "x.png"], "exactly two swept names"),
+    (["--jobs", "2"], "go with '--sweep'"),
+    (["--sweep", "net1Cycles=1:2:1", "--batch"], "makes Runs of its own"),
+]
+for args, reason in SWEEP_REFUSALS:
+    code, out, err = run(args, folder)
+    check(code == 2 and reason in err and out == "", f"{args}: exit {code}, {err.splitlines()[:1]}")
+shutil.rmtree(folder)
+
+# --record writes FILE.args; --replay in a fresh copy gives the same files; a replay
+# without FILE.args says so.
+recorded = example_folder("letters")
+keys = b"PP\r    \r\x1b"
+code, _, _ = run(["--headless", "--record", "keys", "--set", "patternCount=8", "--set=net2Epochs=5", "--", "/H"],
+                 recorded, keys)
+args_text = open(os.path.join(recorded, "keys.args")).read()
+check(args_text == "--set=patternCount=8\n--set=net2Epochs=5\n--\n/H\n", f"keys.args: {args_text!r}")
+replayed = example_folder("letters")
+shutil.copy(os.path.join(recorded, "keys"), replayed)
+shutil.copy(os.path.join(recorded, "keys.args"), replayed)
+code_replayed, _, err = run(["--replay", "keys"], replayed)
+check(code_replayed == code, f"--replay ends as the session did: {code_replayed} != {code} {err}")
+for file in ("annhid1.dat", "annout1.dat", "annout2.dat", "anntr2.wei"):
+    same = open(os.path.join(recorded, file), "rb").read() == open(os.path.join(replayed, file), "rb").read()
+    check(same, f"--replay: {file} differs from the recorded session's")
+os.remove(os.path.join(replayed, "keys.args"))
+_, _, err = run(["--replay", "keys"], replayed)
+check("keys.args is missing" in err, f"--replay without keys.args says so: {err!r}")
+code, _, err = run(["--replay", "no-keys"], replayed)
+check(code == 2 and "no-keys" in err, f"--replay of a missing recording: {code} {err!r}")
+shutil.rmtree(recorded)
+shutil.rmtree(replayed)
+
+for failure in failures:
+    print("FAIL:", failure)
+print(f"{name}: {'all learning tool checks passed' if not failures else f'{len(failures)} failures'}")
+sys.exit(1 if failures else 0)
