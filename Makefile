@@ -26,7 +26,9 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 WEB_PACKAGES := emscripten node-acorn nodejs chromium
 WEB_BUILD ?= build-web
 # Debian's emscripten finds acorn among Debian's node modules, also under another node.
-WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
+# The shell looks for them as the recipe runs: on a fresh machine deps-web has only just
+# installed them.
+WEB_NODE_PATH = "$$(ls -d /usr/share/nodejs /usr/lib/nodejs 2>/dev/null | head -n 1)$(if $(NODE_PATH),:$(NODE_PATH))"
 # The Debian package is built by dpkg-buildpackage with debhelper; lintian, man, appstreamcli
 # and desktop-file-validate check what it holds.
 PACKAGE_PACKAGES := dpkg-dev debhelper
@@ -129,6 +131,7 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/six_byte_real_bench
+	$(BUILD)-bench/bench/extended_bench
 	$(BUILD)-bench/bench/network_bench
 	$(BUILD)-bench/bench/network_bench48
 	bench/compare_speed.py $(BUILD)-bench

@@ -4,18 +4,20 @@
 usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY] [--soft SOFT]
 
   BUILD        a build folder configured with -DZORVANE_BENCHMARKS=ON, holding zorvane,
-               zorvane48 and bench/run_arithmetic{,48}
+               zorvane48, bench/run_arithmetic{,48} and bench/plain_run
   --rounds N   rounds of every measurement, the median is kept (default 9)
-  --patterns N the pattern counts to run (default 8 and 64)
+  --patterns N the pattern counts to run (default 8, 64 and 512)
   --window D   also time zorvane in a window on the X display D (a running Xvfb, say),
                keys typed with xdotool, against the same keys headless
   --soft SOFT  also time the zorvane of the build folder SOFT, configured with
                -DZORVANE_SOFT_EXTENDED=ON, against BUILD's zorvane (the same files first)
 
 Every round runs each program once, one after the other, so that a busy machine slows
-them alike. The patterns are the letters example, repeated for larger counts. Before
-anything is timed, the arithmetic alone and each program write their nine files in
-scratch folders and these are compared: the ratios compare the same work.
+them alike. The patterns are the letters example at 8 and random grids from a fixed seed
+at any other count (bench/pattern_sets.py). The yardstick is bench/plain_run.c, the Run
+written plainly in C: every time is given against it. Before anything is timed, the
+yardstick, the arithmetic alone and each program write their nine files in scratch
+folders and these are compared: the ratios compare the same work.
 """
 import argparse
 import os
@@ -28,7 +30,8 @@ import threading
 import time
 from pathlib import Path
 
-EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "letters"
+import pattern_sets
+
 OUTPUTS = ["anntr1.rap", "annhid1.dat", "anntr1.wei", "annout1.rap", "annout1.dat",
            "anntr2.wei", "anntr2.rap", "annhid2.dat", "annout2.dat"]
 STOP_KEYS = b"PPPP\r"  # from the menu's first command down to STOP
@@ -41,9 +44,7 @@ WINDOW_RUN = ["Down", "Down", "Return", "space", "space", "space"] + WINDOW_STOP
 def pattern_folder(root, count):
     folder = root / f"patterns-{count}"
     folder.mkdir()
-    for name in ("anninn1.dat", "anntest1.dat"):
-        text = (EXAMPLE / name).read_bytes()
-        (folder / name).write_bytes(text * ((count + 7) // 8))
+    pattern_sets.write_pattern_set(folder, count)
     return folder
 
 
@@ -110,11 +111,12 @@ def main():
     parser.add_argument("--window")
     parser.add_argument("--soft", type=Path)
     options = parser.parse_args()
-    counts = options.patterns or [8, 64]
+    counts = options.patterns or [8, 64, 512]
     build = options.build.resolve()
     programs = {"zorvane": build / "zorvane", "zorvane48": build / "zorvane48",
                 "arithmetic": build / "bench" / "run_arithmetic",
-                "arithmetic48": build / "bench" / "run_arithmetic48"}
+                "arithmetic48": build / "bench" / "run_arithmetic48",
+                "plain": build / "bench" / "plain_run"}
     if options.soft:
         programs["soft"] = options.soft.resolve() / "zorvane"
     for path in programs.values():
@@ -129,12 +131,14 @@ def main():
             for name, path in programs.items():
                 folder = root / f"{name}-{count}"
                 shutil.copytree(source, folder)
-                if name.startswith("arithmetic"):
+                if name.startswith("arithmetic") or name == "plain":
                     command = [path, f"patternCount={count}"]
                 else:
                     command = [path, "--batch", "--set", f"patternCount={count}"]
                 timed[(name, count)] = (command, folder)
                 run(command, folder)
+            if not same_files(root / f"plain-{count}", root / f"zorvane-{count}"):
+                sys.exit(f"plain_run and zorvane wrote different files at {count} patterns")
             for suffix in ("", "48"):
                 if not same_files(root / f"arithmetic{suffix}-{count}",
                                   root / f"zorvane{suffix}-{count}"):
@@ -170,27 +174,37 @@ def main():
 
     print(f"medians of {options.rounds} rounds")
     for count in counts:
+        plain = median[("plain", count)]
         arithmetic = median[("arithmetic", count)]
         batch = median[("zorvane", count)]
         batch48 = median[("zorvane48", count)]
-        print(f"{count} patterns: arithmetic {arithmetic * 1000:.0f} ms, zorvane --batch "
+        print(f"{count} patterns: plain_run {plain * 1000:.0f} ms, zorvane --batch "
               f"{batch * 1000:.0f} ms, zorvane48 --batch {batch48 * 1000:.0f} ms, "
+              f"arithmetic {arithmetic * 1000:.0f} ms, "
               f"arithmetic48 {median[('arithmetic48', count)] * 1000:.0f} ms")
-        print(f"  goal 1  zorvane --batch / arithmetic          {batch / arithmetic:.2f}  (<= 1.5)")
-        print(f"  goal 2  zorvane48 / zorvane                   {batch48 / batch:.2f}  (<= 1.5)")
+        print(f"  zorvane --batch / plain_run               {batch / plain:.2f}  (goal <= 1.0)")
+        print(f"  zorvane48 --batch / plain_run             {batch48 / plain:.2f}")
+        print(f"  zorvane48 / zorvane                       {batch48 / batch:.2f}  (goal <= 1.3)")
+        print(f"  the arithmetic alone / plain_run          {arithmetic / plain:.2f}")
         if options.soft:
             soft = median[("soft", count)]
-            print(f"  goal    Extended zorvane / zorvane        {soft / batch:.2f}  (<= 2)")
-        print(f"  goal 3  the display (batch - arithmetic) / arithmetic "
-              f"{(batch - arithmetic) / arithmetic:.2f}  (<= 0.25)")
+            print(f"  Extended zorvane / plain_run              {soft / plain:.2f}")
+            print(f"  Extended zorvane / zorvane                {soft / batch:.2f}  (goal <= 1.3)")
+        print(f"  the display (batch - arithmetic) / plain_run "
+              f"{(batch - arithmetic) / plain:.2f}")
         if options.window:
             window = median[("window run", count)] - median[("window stop", count)]
             headless = median[("headless run", count)] - median[("headless stop", count)]
-            print(f"  goal 3  a Run in the window / headless        {window / headless:.2f}  "
-                  f"(<= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms)")
+            print(f"  a Run in the window / headless            {window / headless:.2f}  "
+                  f"(goal <= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms)")
+        spread = {name: (min(times[(name, count)]) / median[(name, count)],
+                         max(times[(name, count)]) / median[(name, count)])
+                  for name in ("plain", "zorvane", "zorvane48")}
+        print("  spread of the rounds around the median: " +
+              ", ".join(f"{name} {low:.2f} to {high:.2f}" for name, (low, high) in spread.items()))
     start = median[("start", 0)] - median[("true", 0)]
-    print(f"goal 4  headless start to the menu and STOP, above starting 'true': "
-          f"{start * 1000:.2f} ms  (<= 2)")
+    print(f"headless start to the menu and STOP, above starting 'true': "
+          f"{start * 1000:.2f} ms  (goal <= 2)")
 
 
 if __name__ == "__main__":

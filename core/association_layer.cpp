@@ -13,6 +13,12 @@ void evaluateUnit() {
   networkDisplay.network2Meter();
 }
 
+void trackAndShowUnit() {
+  state.fired[state.currentUnit] = 0;
+  trackMaximum();
+  networkDisplay.network2Meter();
+}
+
 void clearActivation() { state.activation[state.currentUnit] = Real(0); }
 
 // One winner-take-all step; training counts the winner and lets it learn, recall does
@@ -20,7 +26,12 @@ void clearActivation() { state.activation[state.currentUnit] = Real(0); }
 void associationStep(bool training) {
   state.maxActivation = Real(0);
   state.winner = 0;
-  countFromTo(state.currentUnit, 1, state.net2UnitCount, evaluateUnit);
+  // No unit's input sum reads what another unit's tracking or meter writes.
+  if (accumulateInputs(1, state.net2UnitCount)) {
+    countFromTo(state.currentUnit, 1, state.net2UnitCount, trackAndShowUnit);
+  } else {
+    countFromTo(state.currentUnit, 1, state.net2UnitCount, evaluateUnit);
+  }
   if (state.maxActivation > Real(0)) {
     const int w = state.winner;
     state.fired[w] = 1;

@@ -1,6 +1,7 @@
 #include "core/competitive_layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/network_display.h"
 #include "core/network_state.h"
@@ -32,11 +33,115 @@ void evaluateUnit() {
   networkDisplay.network1Meter();
 }
 
+void testAndShowUnit() {
+  testFiring();
+  networkDisplay.network1Meter();
+}
+
+// The first pass of a cycle. No unit's input sum reads what another unit's test or meter
+// writes, so the sums may all come first and the tests and meters follow in unit order.
+void evaluateUnits() {
+  if (accumulateInputs(1, state.net1UnitCount)) {
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, testAndShowUnit);
+  } else {
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, evaluateUnit);
+  }
+}
+
+// The inputs whose terms a sum takes, in input order.
+struct Terms {
+  int count = 0;
+  std::int16_t inputs[kUnitCount];
+};
+
+// A term of a zero input is an exact zero, and adding it leaves a sum as it is, except that
+// in single precision +0 turns a sum of -0 into +0; the units whose sums carry a -0 (none
+// do in a Run: activations start at +0) take every term.
+bool takesEveryTerm(const Real& sum) {
+#if ZORVANE_REAL48
+  (void)sum;
+  return false;
+#else
+  return sum.value() == 0.0F && std::signbit(sum.value());
+#endif
+}
+
+// The sums of `Units` units from `first` on, carried side by side, into sums[0 ..]; false
+// when a sum left the range on the way (the sums are then of no use).
+template <int Units>
+bool sumSideBySide(int first, const Terms& terms, Real* sums) {
+#if ZORVANE_REAL48
+  // The 48-bit operations on their inline paths only; anything else, a range error
+  // among them, is left to the units one by one.
+  std::uint64_t carried[Units];
+  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].bits48();
+  bool inRange = true;
+  for (int t = 0; t < terms.count; ++t) {
+    const int i = terms.inputs[t];
+    const std::uint64_t input = state.inputVector[i].bits48();
+    for (int k = 0; k < Units; ++k) {
+      inRange &= SixByteReal::multiplyAddInRange(state.weights[first + k][i].bits48(), input,
+                                                 carried[k]);
+    }
+  }
+  for (int k = 0; k < Units; ++k) sums[k] = SixByteReal::fromBits48(carried[k]);
+  return inRange;
+#else
+  float carried[Units];
+  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].value();
+  for (int t = 0; t < terms.count; ++t) {
+    const int i = terms.inputs[t];
+    const Evaluation input = state.inputVector[i];
+    for (int k = 0; k < Units; ++k) {
+      carried[k] = toFloat(Evaluation(state.weights[first + k][i]) * input + widen(carried[k]));
+    }
+  }
+  // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
+  bool inRange = true;
+  for (int k = 0; k < Units; ++k) {
+    inRange &= static_cast<bool>(std::isfinite(carried[k]));
+    sums[k] = Single::fromFloat(carried[k]);
+  }
+  return inRange;
+#endif
+}
+
+constexpr int kSideBySide = ZORVANE_REAL48 ? 4 : 8;
+
 }  // namespace
+
+bool accumulateInputs(int first, int last) {
+  if (first < 1 || last > kUnitCount || state.inputCount > kUnitCount) return false;
+  Terms every;
+  Terms nonZero;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    every.inputs[every.count++] = static_cast<std::int16_t>(i);
+    if (!(state.inputVector[i] == Real(0))) {
+      nonZero.inputs[nonZero.count++] = static_cast<std::int16_t>(i);
+    }
+  }
+  Real sums[kUnitCount];
+  bool inRange = true;
+  int u = first;
+  for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
+    bool needsEvery = false;
+    for (int k = 0; k < kSideBySide; ++k) {
+      needsEvery = needsEvery || takesEveryTerm(state.activation[u + k]);
+    }
+    inRange &= sumSideBySide<kSideBySide>(u, needsEvery ? every : nonZero, sums + (u - first));
+  }
+  for (; u <= last; ++u) {
+    const Terms& terms = takesEveryTerm(state.activation[u]) ? every : nonZero;
+    inRange &= sumSideBySide<1>(u, terms, sums + (u - first));
+  }
+  if (!inRange) return false;
+  for (u = first; u <= last; ++u) state.activation[u] = sums[u - first];
+  return true;
+}
 
 void runNetwork1() {
   countFromTo(state.cycle, 1, state.net1Cycles, [] {
-    countFromTo(state.currentUnit, 1, state.net1UnitCount, evaluateUnit);
+    evaluateUnits();
     countFromTo(state.currentUnit, 1, state.net1UnitCount, handleFiredUnit);
     networkDisplay.hiddenBars();
   });
@@ -88,9 +193,11 @@ void inhibitNeighbours() {
 
 void learn() {
   const int u = state.currentUnit;
+  // The first product of every step's term is the same: it is formed once, in the type
+  // the expression forms it in.
+  const auto rate = Real(state.fired[u]) * state.learningRate;
   for (int i = 1; i <= state.inputCount; ++i) {
-    state.weights[u][i] =
-        Real(state.fired[u]) * state.learningRate * state.inputVector[i] + state.weights[u][i];
+    state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
     state.weightSum = state.weightSum + state.weights[u][i];
   }
   // A row summing to 0 (only with negative parameters) has no scale factor: it stays.

@@ -96,7 +96,8 @@ Extended quietNaN(Extended value) {
   return Extended::fromBits(value.signExponent(), value.significand() | (kIntegerBit >> 1));
 }
 
-// The NaN an operation with a NaN operand gives: of two, the larger significand.
+// The NaN an operation with a NaN operand gives: of a signalling and a quiet one, the
+// quiet one, whatever the significands and signs; of two alike, the larger significand.
 Extended propagateNaN(Extended a, Extended b) {
   if (!a.isNaN()) {
     return quietNaN(b);
@@ -105,6 +106,10 @@ Extended propagateNaN(Extended a, Extended b) {
     return quietNaN(a);
   }
   const std::uint64_t quiet = kIntegerBit >> 1;
+  const bool aQuiet = (a.significand() & quiet) != 0;
+  if (aQuiet != ((b.significand() & quiet) != 0)) {
+    return aQuiet ? a : b;
+  }
   const std::uint64_t aBits = a.significand() | quiet;
   const std::uint64_t bBits = b.significand() | quiet;
   if (aBits != bBits) {
@@ -255,7 +260,7 @@ Extended::operator SixByteReal() const {
 
 Extended soft_extended::addAnyValues(Extended a, Extended b) { return add(a, b); }
 
-Extended operator-(Extended a, Extended b) {
+Extended soft_extended::subtractAnyValues(Extended a, Extended b) {
   // A NaN operand comes through as it is, not negated.
   return a.isNaN() || b.isNaN() ? propagateNaN(a, b) : add(a, -b);
 }

@@ -85,6 +85,7 @@ class Extended {
 namespace soft_extended {
 // Every case, zeros, subnormals, infinities and NaNs included.
 Extended addAnyValues(Extended a, Extended b);
+Extended subtractAnyValues(Extended a, Extended b);
 Extended multiplyAnyValues(Extended a, Extended b);
 inline bool isNormal(int exponentField) {
   return exponentField != 0 && exponentField != Extended::kMaxExponent;
@@ -209,7 +210,15 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
              ? result
              : soft_extended::addAnyValues(a, b);
 }
-Extended operator-(Extended a, Extended b);
+// The sum with the second operand's sign turned, inline for two normal operands; out of
+// line otherwise, where a NaN operand must come through as it is, not negated.
+[[gnu::always_inline]] inline Extended operator-(Extended a, Extended b) {
+  if (soft_extended::isNormal(a.signExponent() & Extended::kMaxExponent) &&
+      soft_extended::isNormal(b.signExponent() & Extended::kMaxExponent)) {
+    return a + -b;
+  }
+  return soft_extended::subtractAnyValues(a, b);
+}
 Extended operator/(Extended a, Extended b);
 
 // Comparisons as the hardware makes them: a NaN is unordered (only != holds), -0 == +0.

@@ -4,6 +4,7 @@
 
 #if !ZORVANE_REAL48
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -37,6 +38,63 @@ bool Single::fromDecimalText(std::string_view text, Single& out) {
   return true;
 }
 
+namespace {
+
+// The expansion of significand * 2^exponent when that is significand * 5^k / 10^k with
+// k <= 44 (a float below 2^24 and at least 2^-44 in its lowest set bit, every weight of a
+// Run), in 128-bit integers instead of the general big-integer computation: the same digits.
+bool expansionIn128Bits(bool negative, std::uint32_t significand, int exponent,
+                        DecimalExpansion& out) {
+  const int trailingZeros = std::countr_zero(significand);
+  significand >>= trailingZeros;
+  exponent += trailingZeros;
+  if (exponent > 0 || exponent < -44) return false;
+  __extension__ using Wide = unsigned __int128;
+  constexpr std::uint64_t kFivePower27 = 7450580596923828125ULL;
+  constexpr std::uint64_t kTenPower19 = 10000000000000000000ULL;
+  const int k = -exponent;
+  std::uint64_t five = 1;
+  for (int i = 0; i < k % 27; ++i) five *= 5;
+  Wide n = Wide{significand} * five;
+  if (k >= 27) n *= kFivePower27;  // below 2^24 * 5^44 < 2^127
+  // The decimal digits of n, most significant first.
+  char digits[40];
+  int length = 0;
+  // Two digits per division.
+  const auto appendDigits = [&](std::uint64_t value, int width) {
+    char reversed[21];
+    int n10 = 0;
+    while (value >= 100) {
+      const auto pair = static_cast<unsigned>(value % 100);
+      value /= 100;
+      reversed[n10++] = static_cast<char>('0' + pair % 10);
+      reversed[n10++] = static_cast<char>('0' + pair / 10);
+    }
+    reversed[n10++] = static_cast<char>('0' + value % 10);
+    if (value >= 10) reversed[n10++] = static_cast<char>('0' + value / 10);
+    while (n10 < width) reversed[n10++] = '0';
+    while (n10 > 0) digits[length++] = reversed[--n10];
+  };
+  const auto high = static_cast<std::uint64_t>(n / kTenPower19);
+  const auto low = static_cast<std::uint64_t>(n % kTenPower19);
+  if (high != 0) {
+    appendDigits(high, 0);
+    appendDigits(low, 19);
+  } else {
+    appendDigits(low, 0);
+  }
+  out = DecimalExpansion();
+  out.negative = negative;
+  out.pointPosition = length - k;
+  int count = std::min(length, 18);
+  while (count > 0 && digits[count - 1] == '0') --count;
+  std::copy(digits, digits + count, out.digits);
+  out.count = count;
+  return true;
+}
+
+}  // namespace
+
 DecimalExpansion Single::decimalExpansion() const {
   const auto bits = std::bit_cast<std::uint32_t>(value_);
   const bool negative = (bits >> 31) != 0;
@@ -50,6 +108,10 @@ DecimalExpansion Single::decimalExpansion() const {
   } else if (exponentField != 0) {
     significand |= 0x800000U;
     exponent = exponentField - 150;
+  }
+  DecimalExpansion expansion;
+  if (significand != 0 && expansionIn128Bits(negative, significand, exponent, expansion)) {
+    return expansion;
   }
   return exactDecimalExpansion(negative, significand, exponent, 18);
 }

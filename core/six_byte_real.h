@@ -55,6 +55,22 @@ class SixByteReal {
   SixByteReal& operator*=(SixByteReal b) { return *this = *this * b; }
   SixByteReal& operator/=(SixByteReal b) { return *this = *this / b; }
 
+  // sum := a * b + sum, each operation rounded, when both results lie inside the range on
+  // the inline paths; false, with sum unchanged, where either would need the general
+  // operation (which may report a range error). For callers that then take the general
+  // operations in their own order.
+  static bool multiplyAddInRange(SixByteReal a, SixByteReal b, SixByteReal& sum) {
+    std::uint64_t word = sum.word();
+    if (!multiplyAddInRange(a.word(), b.word(), word)) return false;
+    sum = fromWord(word);
+    return true;
+  }
+  // The same on the values' 48-bit words (bits48), for callers that carry sums in registers.
+  static bool multiplyAddInRange(std::uint64_t a, std::uint64_t b, std::uint64_t& sum);
+  // The six bytes as one word, byte 0 lowest, and back.
+  std::uint64_t bits48() const { return word(); }
+  static SixByteReal fromBits48(std::uint64_t bits) { return fromWord(bits); }
+
   friend bool operator==(SixByteReal a, SixByteReal b);
   friend bool operator<(SixByteReal a, SixByteReal b);
   friend bool operator!=(SixByteReal a, SixByteReal b) { return !(a == b); }
@@ -108,6 +124,16 @@ class SixByteReal {
   static std::uint64_t roundedWord(std::uint64_t negative, std::uint64_t magnitude,
                                    int exponentByte);
   static SixByteReal sum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract);
+  // The inline paths of the sum and the product: false where the result needs the general
+  // operation (it lies beyond the range, or below it).
+  static bool trySum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract,
+                     std::uint64_t& result);
+  static bool tryProduct(std::uint64_t x, std::uint64_t y, std::uint64_t& result);
+  // The word of (-1)^negative * (larger +- smaller) for two significands `distance`
+  // exponent places apart, larger one first: trySum's alignment and rounding; 0 for an
+  // exact cancellation, false beyond or below the range.
+  static bool roundedSum(std::uint64_t negative, std::uint64_t larger, std::uint64_t smaller,
+                         int distance, bool subtract, int exponentByte, std::uint64_t& result);
   // The general operations, exact at every magnitude and at the ends of the range.
   static SixByteReal generalSum(SixByteReal a, SixByteReal b, bool subtract);
   static SixByteReal generalProduct(SixByteReal a, SixByteReal b);
@@ -139,59 +165,123 @@ inline std::uint64_t SixByteReal::roundedWord(std::uint64_t negative, std::uint6
 // at bit 0 only when it lies more than 23 places below: the sum then has at least 62 bits
 // and its exact floor rounds as the exact value does, for a difference L - S is floored as
 // L - floor(S) - 1.
-inline SixByteReal SixByteReal::sum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract) {
-  constexpr int kRoom = 23;
+inline bool SixByteReal::trySum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract,
+                                std::uint64_t& result) {
   int ex = static_cast<int>(x & 0xFF), ey = static_cast<int>(y & 0xFF);
-  if (ey == 0) return fromWord(ex == 0 ? 0 : x);
+  if (ey == 0) {
+    result = ex == 0 ? 0 : x;
+    return true;
+  }
   y ^= subtract << 47;
-  if (ex == 0) return fromWord(y);
+  if (ex == 0) {
+    result = y;
+    return true;
+  }
   std::uint64_t sx = significandOf(x), sy = significandOf(y);
   if (ex < ey || (ex == ey && sx < sy)) {
     std::swap(x, y);
     std::swap(ex, ey);
     std::swap(sx, sy);
   }
-  const int distance = ex - ey;
-  const std::uint64_t larger = sx << kRoom;
-  std::uint64_t smaller = 0;
+  return roundedSum(x >> 47 & 1, sx, sy, ex - ey, ((x ^ y) & kSignBit) != 0, ex, result);
+}
+
+inline bool SixByteReal::roundedSum(std::uint64_t negative, std::uint64_t larger,
+                                    std::uint64_t smaller, int distance, bool subtract,
+                                    int exponentByte, std::uint64_t& result) {
+  constexpr int kRoom = 23;
+  const std::uint64_t top = larger << kRoom;
+  std::uint64_t aligned = 0;
   bool cut = false;
   if (distance <= kRoom) {
-    smaller = sy << (kRoom - distance);
+    aligned = smaller << (kRoom - distance);
   } else if (distance - kRoom < 64) {
-    smaller = sy >> (distance - kRoom);
-    cut = (sy & ((std::uint64_t{1} << (distance - kRoom)) - 1)) != 0;
+    aligned = smaller >> (distance - kRoom);
+    cut = (smaller & ((std::uint64_t{1} << (distance - kRoom)) - 1)) != 0;
   } else {
     cut = true;
   }
-  const std::uint64_t negative = x >> 47 & 1;
   std::uint64_t magnitude;
-  if (((x ^ y) & kSignBit) == 0) {
-    magnitude = larger + smaller;
+  if (!subtract) {
+    magnitude = top + aligned;
   } else {
-    magnitude = larger - smaller - (cut ? 1 : 0);
-    if (magnitude == 0) return SixByteReal();
+    magnitude = top - aligned - (cut ? 1 : 0);
+    if (magnitude == 0) {
+      result = 0;
+      return true;
+    }
   }
-  const std::uint64_t word = roundedWord(negative, magnitude, ex - kRoom);
-  if (word == 0) return generalSum(fromWord(x), fromWord(y), false);
-  return fromWord(word);
+  result = roundedWord(negative, magnitude, exponentByte - kRoom);
+  return result != 0;
 }
 
-inline SixByteReal operator*(SixByteReal a, SixByteReal b) {
-  const std::uint64_t x = a.word(), y = b.word();
-  if ((x & 0xFF) == 0 || (y & 0xFF) == 0) return SixByteReal();
+inline SixByteReal SixByteReal::sum(std::uint64_t x, std::uint64_t y, std::uint64_t subtract) {
+  std::uint64_t result;
+  if (trySum(x, y, subtract, result)) return fromWord(result);
+  return generalSum(fromWord(x), fromWord(y ^ subtract << 47), false);
+}
+
+inline bool SixByteReal::tryProduct(std::uint64_t x, std::uint64_t y, std::uint64_t& result) {
+  if ((x & 0xFF) == 0 || (y & 0xFF) == 0) {
+    result = 0;
+    return true;
+  }
   // Two 40-bit significands make 79 or 80 bits.
   __extension__ using Wide = unsigned __int128;
-  const Wide product =
-      static_cast<Wide>(SixByteReal::significandOf(x)) * SixByteReal::significandOf(y);
+  const Wide product = static_cast<Wide>(significandOf(x)) * significandOf(y);
   const int shift = 39 + static_cast<int>(product >> 79);
   // Only the bits below the rounding bit are dropped: the top 41 bits decide.
   const auto top = static_cast<std::uint64_t>(product >> (shift - 1));
-  const std::uint64_t word =
-      SixByteReal::roundedWord((x ^ y) >> 47 & 1, top,
-                               static_cast<int>(x & 0xFF) + static_cast<int>(y & 0xFF) -
-                                   SixByteReal::kExponentOffset + shift - 1);
-  if (word == 0) return SixByteReal::generalProduct(a, b);
-  return SixByteReal::fromWord(word);
+  result = roundedWord((x ^ y) >> 47 & 1, top,
+                       static_cast<int>(x & 0xFF) + static_cast<int>(y & 0xFF) -
+                           kExponentOffset + shift - 1);
+  return result != 0;
+}
+
+inline SixByteReal operator*(SixByteReal a, SixByteReal b) {
+  std::uint64_t word;
+  if (SixByteReal::tryProduct(a.word(), b.word(), word)) return SixByteReal::fromWord(word);
+  return SixByteReal::generalProduct(a, b);
+}
+
+// tryProduct and then trySum, with the product kept apart in its sign, exponent byte and
+// significand instead of being packed into a word and taken apart again.
+inline bool SixByteReal::multiplyAddInRange(std::uint64_t a, std::uint64_t b,
+                                            std::uint64_t& sum) {
+  const int ea = static_cast<int>(a & 0xFF), eb = static_cast<int>(b & 0xFF);
+  const std::uint64_t c = sum;
+  const int ec = static_cast<int>(c & 0xFF);
+  if (ea == 0 || eb == 0) {  // a zero product leaves the sum, or 0
+    if (ec == 0) sum = 0;
+    return true;
+  }
+  __extension__ using Wide = unsigned __int128;
+  const Wide exact = static_cast<Wide>(significandOf(a)) * significandOf(b);
+  const int high = static_cast<int>(exact >> 79);
+  // The top 41 bits, halfway away from zero to 40.
+  const auto top = static_cast<std::uint64_t>(exact >> (38 + high));
+  std::uint64_t kp = (top >> 1) + (top & 1);
+  int ep = ea + eb - 129 + high;
+  const int carry = static_cast<int>(kp >> 40);
+  kp >>= carry;
+  ep += carry;
+  if (ep < 1 || ep > 255) return false;
+  const std::uint64_t negativeP = (a ^ b) >> 47 & 1;
+  if (ec == 0) {
+    sum = ((kp & kFractionMask) | negativeP << 39) << 8 | static_cast<unsigned>(ep);
+    return true;
+  }
+  const std::uint64_t kc = significandOf(c);
+  const std::uint64_t negativeC = c >> 47 & 1;
+  const bool productLarger = ep > ec || (ep == ec && kp >= kc);
+  std::uint64_t result;
+  if (!roundedSum(productLarger ? negativeP : negativeC, productLarger ? kp : kc,
+                  productLarger ? kc : kp, productLarger ? ep - ec : ec - ep,
+                  negativeP != negativeC, productLarger ? ep : ec, result)) {
+    return false;
+  }
+  sum = result;
+  return true;
 }
 
 static_assert(sizeof(SixByteReal) == 6, "SixByteReal is six bytes");

@@ -97,7 +97,8 @@ HiddenBarsDrawn hiddenBarsDrawn;
 // bottom, light red up to 70. A negative height leaves the column as it was.
 void drawMeter(int baseY) {
   // Formed in the build's own arithmetic; beyond the 16-bit range the height saturates.
-  std::int16_t h = truncToInt16(Real(50) * state.activation[state.currentUnit]);
+  static const Real kMeterScale = Real(50);
+  std::int16_t h = truncToInt16(kMeterScale * state.activation[state.currentUnit]);
   if (h < 0) return;
   if (h > 67) h = 67;
   const int x = state.currentUnit + kMeterColumnOffset;

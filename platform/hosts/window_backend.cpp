@@ -468,22 +468,12 @@ class WindowBackend final : public Backend {
   // speed, F11 and Alt+Return toggle the full screen, F12 saves a picture.
   bool viewerKey(const SDL_Keysym& keysym) {
     const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    if (keysym.sym >= SDLK_F5 && keysym.sym < SDLK_F5 + kViewerCommandCount) {
+      applyViewerCommand(static_cast<ViewerCommand>(keysym.sym - SDLK_F5));
+      showTitle();
+      return true;
+    }
     switch (keysym.sym) {
-      case SDLK_F5:
-        setAnimationPaused(!animationPaused());
-        break;
-      case SDLK_F6:
-        stepAnimation();
-        break;
-      case SDLK_F7:
-        setAnimationDelay(nextAnimationDelay(animationDelay(), +1));
-        break;
-      case SDLK_F8:
-        setAnimationDelay(nextAnimationDelay(animationDelay(), -1));
-        break;
-      case SDLK_F9:
-        setAnimationDelay(0);
-        break;
       case SDLK_F11:
         toggleFullscreen();
         break;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -15,7 +16,15 @@ std::unique_ptr<Backend>& installedBackend() {
   return installed;
 }
 
+std::string& settingsInForce() {
+  static std::string settings;
+  return settings;
+}
+
 }  // namespace
+
+void reportParameterSettings(const std::string& settings) { settingsInForce() = settings; }
+const std::string& parameterSettings() { return settingsInForce(); }
 
 void installBackend(std::unique_ptr<Backend> newBackend) {
   installedBackend() = std::move(newBackend);

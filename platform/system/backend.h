@@ -32,6 +32,12 @@ class Backend {
   virtual void showEndMessage(const char* /*message*/) {}
 };
 
+// The parameters set so far, by --set and by the Make command, as NAME=TEXT words in the
+// order of the list, each with the text it was last set from (told by the editor): a
+// page links to them.
+void reportParameterSettings(const std::string& settings);
+const std::string& parameterSettings();
+
 // The backend in use, installed once at start.
 void installBackend(std::unique_ptr<Backend> backend);
 Backend& backend();

@@ -73,6 +73,41 @@ TEST_F(AssociationLayerTest, LargestPositiveActivationWinsAndTiesGoToTheLowerUni
   }
 }
 
+struct RangeStop {
+  int unit;
+  int meters;
+};
+void stopAtRangeError(int) { throw RangeStop{state.currentUnit, displayCalls.network2Meter}; }
+
+// A sum that leaves the range stops the step at its own unit, after the meters of the
+// units before it, with the units after it not yet summed.
+TEST_F(AssociationLayerTest, RangeErrorStopsAtTheUnitWhoseSumLeavesTheRange) {
+#if ZORVANE_REAL48
+  const Real large = Real(1e38);
+#else
+  const Real large = Real(2e38);
+  Single::setRangeHandler(stopAtRangeError);
+#endif
+  SixByteReal::setRangeHandler(stopAtRangeError);
+  clearUnits();
+  for (int i = 1; i <= kUnitCount; ++i) state.inputVector[i] = Real(1.0);
+  state.weights[37][20] = large;
+  state.weights[37][21] = large;
+  RangeStop stop{};
+  try {
+    trainNetwork2();
+    FAIL() << "no range error";
+  } catch (const RangeStop& caught) {
+    stop = caught;
+  }
+  EXPECT_EQ(stop.unit, 37);
+  EXPECT_EQ(stop.meters, 36);
+  EXPECT_GT(valueOf(state.activation[36]), 0.0L);
+  EXPECT_EQ(valueOf(state.activation[37]), 0.0L);
+  EXPECT_EQ(valueOf(state.activation[38]), 0.0L);
+  EXPECT_EQ(displayCalls.outputBars, 0);
+}
+
 TEST_F(AssociationLayerTest, NoPositiveActivationMeansNoWinner) {
   struct Case {
     const char* name;

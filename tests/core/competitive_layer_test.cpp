@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "core/normalisation.h"
 #include "core/random_weights.h"
@@ -85,6 +86,89 @@ TEST_F(CompetitiveLayerTest, LearningStepIsRoundedOnlyWhenStored) {
 #else
   EXPECT_EQ(valueOf(state.weightSum), 1.0L - 0x1p-23L);
 #endif
+}
+
+// The sums of many units at once come out as unit by unit, in the blocks and in the units
+// left after them, and with a term rounded only when it is stored (unit 3).
+TEST_F(CompetitiveLayerTest, SumsOfManyUnitsAtOnceEqualTheSumsOneByOne) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  for (int u = 1; u <= kUnitCount; ++u) {
+    state.activation[u] = Real(value(random));
+    state.inputVector[u] = Real(value(random));
+    for (int i = 1; i <= kUnitCount; ++i) state.weights[u][i] = Real(value(random));
+  }
+  for (int i = 1; i <= kUnitCount; ++i) state.weights[3][i] = Real(0.0);
+  state.activation[3] = Real(1.0);
+  state.weights[3][40] = Real(kJustOverOneWeight);
+  state.inputVector[40] = Real(kJustOverInput);
+
+  const auto before = state.activation;
+  const bool atOnce = accumulateInputs(2, 62);
+  const auto together = state.activation;
+  state.activation = before;
+  for (int u = 2; u <= 62; ++u) {
+    state.currentUnit = static_cast<std::int16_t>(u);
+    accumulateInput();
+  }
+#if !ZORVANE_REAL48
+  EXPECT_TRUE(atOnce);
+  EXPECT_EQ(valueOf(together[3]), kOnePlusTerm);
+#endif
+  for (int u = 1; u <= kUnitCount; ++u) {
+    EXPECT_EQ(valueOf(together[u]), valueOf(atOnce ? state.activation[u] : before[u]))
+        << "unit " << u;
+  }
+  EXPECT_EQ(valueOf(together[1]), valueOf(before[1]));
+  EXPECT_EQ(valueOf(together[63]), valueOf(before[63]));
+}
+
+// What the screen had when the range error stopped the program: the meters drawn up to it.
+struct RangeStop {
+  int cycle;
+  int unit;
+  int meters;
+  int hiddenBars;
+};
+void stopAtRangeError(int) {
+  throw RangeStop{state.cycle, state.currentUnit, displayCalls.network1Meter,
+                  displayCalls.hiddenBars};
+}
+
+// A sum that leaves the range stops the Run at its own unit, in its own cycle, with the
+// meters of the units before it drawn and the units after it not yet summed.
+TEST_F(CompetitiveLayerTest, RangeErrorStopsAtTheUnitWhoseSumLeavesTheRange) {
+  // Twice this leaves the range of the build's Real, once does not.
+#if ZORVANE_REAL48
+  const Real large = Real(-1e38);
+#else
+  const Real large = Real(-2e38);
+  Single::setRangeHandler(stopAtRangeError);
+#endif
+  SixByteReal::setRangeHandler(stopAtRangeError);
+  for (int u = 1; u <= kUnitCount; ++u) {
+    state.inputVector[u] = Real(1.0);
+    for (int i = 1; i <= kUnitCount; ++i) state.weights[u][i] = Real(0.001);
+  }
+  state.weights[37][20] = large;
+  state.net1Cycles = 3;
+  RangeStop stop{};
+  try {
+    runNetwork1();
+    FAIL() << "no range error";
+  } catch (const RangeStop& caught) {
+    stop = caught;
+  }
+  EXPECT_EQ(stop.cycle, 2);
+  EXPECT_EQ(stop.unit, 37);
+  EXPECT_EQ(stop.meters, kUnitCount + 36);
+  EXPECT_EQ(stop.hiddenBars, 1);
+  // Unit 36 has its second cycle's sum, unit 37 and those after it their first.
+  EXPECT_GT(valueOf(state.activation[36]), 0.12L);
+  EXPECT_LT(valueOf(state.activation[36]), 0.13L);
+  EXPECT_LT(valueOf(state.activation[37]), -1e37L);
+  EXPECT_GT(valueOf(state.activation[38]), 0.06L);
+  EXPECT_LT(valueOf(state.activation[38]), 0.07L);
 }
 
 TEST_F(CompetitiveLayerTest, FiringThresholdIsOneInclusive) {

@@ -93,6 +93,34 @@ TEST(ExtendedEdges, OperationsRoundAtTheEdgesOfTheFormat) {
   }
 }
 
+// Of a signalling and a quiet NaN the quiet one comes out, as it is, whatever the sizes
+// of their significands and their signs, in either order; of two alike, the larger
+// significand, made quiet.
+TEST(ExtendedEdges, NaNOperandsGiveTheQuietOneOrTheLargerSignificand) {
+  const Extended smallQuiet = bits(0x7FFF, 0xC000000000000001U);
+  const Extended largeSignalling = bits(0xFFFF, 0xBFFFFFFFFFFFFFFFU);
+  const Extended smallSignalling = bits(0x7FFF, 0x8000000000000001U);
+  const Extended largeQuiet = bits(0xFFFF, 0xFFFFFFFFFFFFFFF0U);
+  const struct {
+    Extended a, b, expected;
+  } cases[] = {
+      {smallQuiet, largeSignalling, smallQuiet},
+      {largeSignalling, smallQuiet, smallQuiet},
+      {-smallQuiet, largeSignalling, -smallQuiet},
+      {largeQuiet, smallSignalling, largeQuiet},
+      {smallSignalling, largeQuiet, largeQuiet},
+      {smallSignalling, largeSignalling, bits(0xFFFF, 0xFFFFFFFFFFFFFFFFU)},
+      {smallQuiet, largeQuiet, largeQuiet},
+      {smallSignalling, kOneValue, bits(0x7FFF, 0xC000000000000001U)},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [name, result] :
+         {std::pair{"+", c.a + c.b}, {"-", c.a - c.b}, {"*", c.a * c.b}, {"/", c.a / c.b}}) {
+      EXPECT_EQ(hex(result), hex(c.expected)) << hex(c.a) << " " << name << " " << hex(c.b);
+    }
+  }
+}
+
 TEST(ExtendedEdges, StoringInSinglePrecisionRoundsOnceWithTheSinglesRange) {
   const struct {
     const char* name;
@@ -204,6 +232,64 @@ class Operands {
     return make(below(2) != 0, std::clamp(field, 0, 0x7FFE), significand());
   }
 
+  __extension__ using Wide = unsigned __int128;
+
+  // Two operands whose exact product lies halfway between two neighbours: the odd parts
+  // of their significands have 33 and 32 bits, so the product's odd part has 64 or 65
+  // bits, and with 65 its last bit is the dropped half.
+  std::pair<Extended, Extended> productTie() {
+    const std::uint64_t oddA = (std::uint64_t{1} << 32 | random_()) & 0x1FFFFFFFFU;
+    const std::uint64_t oddB = std::uint64_t{1} << 31 | (random_() & 0x7FFFFFFFU);
+    return {make(below(2) != 0, exponentField(), (oddA | 1) << 31),
+            make(below(2) != 0, Extended::kBias + static_cast<int>(below(40)) - 20,
+                 (oddB | 1) << 32)};
+  }
+
+  // A dividend whose quotient by the divisor lies just below or at a point halfway between
+  // two neighbours: the top 64 bits of the divisor times an odd 65-bit midpoint.
+  std::pair<Extended, Extended> quotientNearTie() {
+    const std::uint64_t divisor = significand() | kOne;
+    const std::uint64_t quotient = significand() | kOne;
+    // (2 * quotient + 1) * divisor / 2, in 128 bits: quotient * divisor + divisor / 2.
+    const Wide exact = Wide{quotient} * divisor + (divisor >> 1);
+    const int top = static_cast<int>(exact >> 127);
+    auto dividend = static_cast<std::uint64_t>(exact >> (63 + top));
+    dividend += below(3) == 0 ? below(3) : 0;  // also a little above the point
+    const int fieldB = Extended::kBias + static_cast<int>(below(60)) - 30;
+    const int fieldA = std::clamp(exponentField() + top, 1, 0x7FFE);
+    return {make(below(2) != 0, fieldA, dividend), make(below(2) != 0, fieldB, divisor)};
+  }
+
+  // Operands at both edges of the inline paths: products of significands whose lowest set
+  // bit is bit 32 (one 64-bit word) or bit 31 (just outside it), sums whose smaller
+  // operand's lowest set bit lies at the alignment distance plus one (exact in a word) or
+  // at the distance (a bit is lost), with the larger one's bit 0 clear or set, and results
+  // at the exponent field's ends.
+  std::pair<Extended, Extended> fastPathEdge(bool forSum) {
+    const auto withLowestBit = [this](int bit) {
+      return (significand() | kOne) >> bit << bit | std::uint64_t{1} << bit;
+    };
+    if (!forSum) {
+      const Extended a =
+          make(below(2) != 0, exponentField(), withLowestBit(32 - static_cast<int>(below(2))));
+      const int target = below(2) != 0 ? static_cast<int>(below(4))
+                                       : 0x7FFE - static_cast<int>(below(4));
+      const int field = below(2) != 0 ? target - (a.signExponent() & 0x7FFF) + Extended::kBias
+                                      : static_cast<int>(exponentField());
+      return {a, make(below(2) != 0, std::clamp(field, 1, 0x7FFE),
+                      withLowestBit(32 - static_cast<int>(below(2))))};
+    }
+    const int distance = below(2) != 0 ? 61 + static_cast<int>(below(4))
+                                       : static_cast<int>(below(61));
+    std::uint64_t larger = significand() | kOne;
+    larger = below(2) != 0 ? larger | 1 : larger & ~std::uint64_t{1};
+    const int lowest = std::min(63, distance + 1 - static_cast<int>(below(2)));
+    const int fieldA = below(4) == 0 ? 1 + static_cast<int>(below(3)) + distance
+                                     : std::max(distance + 1, exponentField());
+    return {make(below(2) != 0, std::clamp(fieldA, 1, 0x7FFE), larger),
+            make(below(2) != 0, std::clamp(fieldA - distance, 1, 0x7FFE), withLowestBit(lowest))};
+  }
+
   std::uint64_t word() { return random_(); }
   std::uint64_t below(std::uint64_t n) { return random_() % n; }
 
@@ -242,12 +328,17 @@ class Operands {
   }
 
   Extended special() {
-    // Of two NaNs with one payload the sign decides; other payloads are random.
+    // Of two NaNs with one payload the sign decides; other payloads are random. Quiet
+    // NaNs have bit 62 set, signalling ones have it clear and some bit below it set.
+    const std::uint64_t quiet = std::uint64_t{1} << 62;
     const std::uint64_t nanPayload =
-        below(2) != 0 ? std::uint64_t{1} << 62 : random_() >> below(63) | std::uint64_t{1} << 62;
+        below(2) != 0 ? quiet : random_() >> below(63) | quiet;
+    const std::uint64_t signallingPayload =
+        below(2) != 0 ? std::uint64_t{1} << below(62) : (random_() >> below(63) & (quiet - 1)) | 1;
     const Extended choices[] = {
         bits(0, 0), kInfinity, bits(0x7FFF, std::uint64_t{1} << 63 | nanPayload), kLargest,
-        kSmallestNormal, kSmallestSubnormal};
+        kSmallestNormal, kSmallestSubnormal,
+        bits(0x7FFF, std::uint64_t{1} << 63 | signallingPayload)};
     const Extended choice = choices[below(std::size(choices))];
     return below(2) != 0 ? -choice : choice;
   }
@@ -282,14 +373,23 @@ void expectAgreement(const char* operation, const std::function<std::string(Oper
   EXPECT_EQ(mismatches, 0) << operation << " over " << count << " operands";
 }
 
-// Two operands: half of the time unrelated, else near each other or at the range's ends.
-std::pair<Extended, Extended> pairFor(Operands& operands, bool forQuotient) {
+enum class Shape { sum, product, quotient };
+
+// Two operands: half of the time unrelated, else near each other, at the range's ends, at
+// the edges of the inline paths, or built to meet a tie (products) or nearly (quotients).
+std::pair<Extended, Extended> pairFor(Operands& operands, Shape shape) {
   const Extended a = operands.any();
-  switch (operands.below(4)) {
+  switch (operands.below(8)) {
     case 0:
       return {a, operands.near(a)};
     case 1:
-      return {a, operands.atTheEdge(a, forQuotient)};
+      return {a, operands.atTheEdge(a, shape == Shape::quotient)};
+    case 2:
+      return operands.fastPathEdge(shape == Shape::sum);
+    case 3:
+      if (shape == Shape::product) return operands.productTie();
+      if (shape == Shape::quotient) return operands.quotientNearTie();
+      return {a, operands.near(a)};
     default:
       return {a, operands.any()};
   }
@@ -304,19 +404,19 @@ std::string compare(const char* symbol, Extended a, Extended b, Extended soft,
 
 TEST(ExtendedAgainstHardware, ArithmeticGivesTheSameBits) {
   expectAgreement("add", [](Operands& o) {
-    const auto [a, b] = pairFor(o, false);
+    const auto [a, b] = pairFor(o, Shape::sum);
     return compare("+", a, b, a + b, toHardware(a) + toHardware(b));
   });
   expectAgreement("subtract", [](Operands& o) {
-    const auto [a, b] = pairFor(o, false);
+    const auto [a, b] = pairFor(o, Shape::sum);
     return compare("-", a, b, a - b, toHardware(a) - toHardware(b));
   });
   expectAgreement("multiply", [](Operands& o) {
-    const auto [a, b] = pairFor(o, false);
+    const auto [a, b] = pairFor(o, Shape::product);
     return compare("*", a, b, a * b, toHardware(a) * toHardware(b));
   });
   expectAgreement("divide", [](Operands& o) {
-    const auto [a, b] = pairFor(o, true);
+    const auto [a, b] = pairFor(o, Shape::quotient);
     return compare("/", a, b, a / b, toHardware(a) / toHardware(b));
   });
   expectAgreement("negate", [](Operands& o) {
@@ -325,9 +425,28 @@ TEST(ExtendedAgainstHardware, ArithmeticGivesTheSameBits) {
   });
 }
 
+// Two NaN operands, each quiet or signalling, of any payload and sign.
+TEST(ExtendedAgainstHardware, TwoNaNsGiveTheSameBits) {
+  expectAgreement("two NaNs", [](Operands& o) {
+    const auto nan = [&o] {
+      const std::uint64_t quiet = o.below(2) != 0 ? std::uint64_t{1} << 62 : 0;
+      std::uint64_t payload = (o.word() >> o.below(64)) & ((std::uint64_t{1} << 62) - 1);
+      if (quiet == 0 && payload == 0) payload = 1;
+      return bits(static_cast<std::uint16_t>(o.below(2) != 0 ? 0xFFFF : 0x7FFF),
+                  std::uint64_t{1} << 63 | quiet | payload);
+    };
+    const Extended a = nan();
+    const Extended b = o.below(8) != 0 ? nan() : a;
+    const long double x = toHardware(a);
+    const long double y = toHardware(b);
+    return compare("+", a, b, a + b, x + y) + compare("-", a, b, a - b, x - y) +
+           compare("*", a, b, a * b, x * y) + compare("/", a, b, a / b, x / y);
+  });
+}
+
 TEST(ExtendedAgainstHardware, ComparisonsAgree) {
   expectAgreement("compare", [](Operands& o) {
-    const auto [a, b] = pairFor(o, false);
+    const auto [a, b] = pairFor(o, Shape::sum);
     const long double x = toHardware(a);
     const long double y = toHardware(b);
     const bool soft[] = {a == b, a != b, a < b, a <= b, a > b, a >= b};
@@ -389,6 +508,33 @@ TEST(ExtendedAgainstHardware, ConversionsAgree) {
     if (soft.bytes() == hardware.bytes() && truncToInt16(a) == hardwareCut) return std::string();
     return hex(a) + ": the SixByteReal or the int16 differs";
   });
+}
+
+// Every float and every int32 converts as the hardware converts it: a long run (about a
+// minute), so disabled in the default tests. Run it with
+//   extended_test --gtest_also_run_disabled_tests --gtest_filter='*EveryFloatAndInt32*'
+TEST(ExtendedAgainstHardware, DISABLED_EveryFloatAndInt32Converts) {
+  long mismatches = 0;
+  std::uint32_t word = 0;
+  do {
+    const auto f = std::bit_cast<float>(word);
+    const auto i = static_cast<std::int32_t>(word);
+    const Extended fromFloat = Extended::fromFloat(f);
+    const Extended fromInt = Extended(i);
+    const Extended floatByHardware = fromHardware(static_cast<long double>(f));
+    const Extended intByHardware = fromHardware(static_cast<long double>(i));
+    if (fromFloat.signExponent() != floatByHardware.signExponent() ||
+        fromFloat.significand() != floatByHardware.significand() ||
+        fromInt.signExponent() != intByHardware.signExponent() ||
+        fromInt.significand() != intByHardware.significand()) {
+      if (++mismatches <= 10) {
+        ADD_FAILURE() << "from " << word << ": float " << hex(fromFloat) << " against "
+                      << hex(floatByHardware) << ", int " << hex(fromInt) << " against "
+                      << hex(intByHardware);
+      }
+    }
+  } while (++word != 0);
+  EXPECT_EQ(mismatches, 0);
 }
 
 #endif  // ZORVANE_LONG_DOUBLE_IS_EXTENDED

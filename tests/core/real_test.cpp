@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -246,6 +247,38 @@ TEST_F(SingleTest, TextGoesToTheNearestExtendedFirst) {
   EXPECT_EQ(value.value(), 3.0F);
   EXPECT_TRUE(std::signbit(parsed("-0").value()));
   EXPECT_TRUE(RangeErrors::seen.empty());
+}
+
+// The writers' expansion of a single is the exact one cut after 18 digits, by whichever
+// computation it takes: every 4099th bit pattern of both signs, and the ends of the short
+// path (lowest set bits 2^-44 and 2^-45, values from 2^24 on).
+TEST(SingleExpansion, IsTheExactExpansionCutAfter18Digits) {
+  const auto expectExact = [](float f) {
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const int field = static_cast<int>(bits >> 23 & 0xFF);
+    if (field == 0xFF) return;
+    const std::uint32_t significand = (bits & 0x7FFFFF) | (field != 0 ? 0x800000U : 0);
+    const int exponent = field != 0 ? field - 150 : -149;
+    const DecimalExpansion expected =
+        exactDecimalExpansion((bits >> 31) != 0, significand, exponent, 18);
+    const DecimalExpansion actual = Single::fromFloat(f).decimalExpansion();
+    ASSERT_EQ(std::string(actual.digits, static_cast<std::size_t>(actual.count)),
+              std::string(expected.digits, static_cast<std::size_t>(expected.count)))
+        << f;
+    ASSERT_EQ(actual.count, expected.count) << f;
+    ASSERT_EQ(actual.negative, expected.negative) << f;
+    if (expected.count > 0) {
+      ASSERT_EQ(actual.pointPosition, expected.pointPosition) << f;
+    }
+  };
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFU; bits += 4099) {
+    expectExact(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  for (const float f : {0x1p-44F, 0x1.800002p-21F, 0x1p-45F, 0x1.fffffep-21F, 0x1.fffffep23F,
+                        0x1p24F, 0x1.000002p24F, -0.0625F, 1.0F, 0.0F, -0.0F, 1e-3F,
+                        9.999999e-4F}) {
+    expectExact(f);
+  }
 }
 
 TEST(SingleTrunc, CutsTowardZeroAndSaturates) {

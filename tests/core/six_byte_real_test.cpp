@@ -692,3 +692,43 @@ TEST(SixByteRealText, ExpansionIsCutAfterTwelveDigits) {
 }
 
 }  // namespace
+
+// The multiply-add of the networks' side-by-side sums gives the bytes of a product and then
+// a sum, or declines, reporting nothing, where they leave the range or pass below it.
+TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
+  Operands operands(21);
+  int declined = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // Half of the time exponents from both ends of the range, so that some products and
+    // sums leave it, else the magnitudes of a Run; every fourth sum cancels the product
+    // nearly or exactly, every eighth is zero.
+    const bool anywhere = i % 32 < 16;
+    const SixByteReal a = anywhere ? operands.next(1, 255) : operands.next(110, 135);
+    const SixByteReal b = i % 16 == 0 ? SixByteReal()
+                          : anywhere  ? operands.next(1, 255)
+                                      : operands.next(110, 135);
+    RangeErrors::seen.clear();
+    const SixByteReal product = a * b;
+    const bool productInRange = RangeErrors::seen.empty();
+    SixByteReal sum = i % 8 == 1   ? SixByteReal()
+                      : i % 4 == 2 ? -product
+                      : i % 4 == 3 ? operands.near(product, 3)
+                      : anywhere   ? operands.next(1, 255)
+                                   : operands.next(110, 135);
+    const SixByteReal before = sum;
+    const SixByteReal expected = product + sum;
+    const bool expectedInRange = productInRange && RangeErrors::seen.empty();
+    RangeErrors::seen.clear();
+    if (SixByteReal::multiplyAddInRange(a, b, sum)) {
+      ASSERT_TRUE(expectedInRange) << hex(a) << " " << hex(b) << " " << hex(before);
+      ASSERT_EQ(hex(sum), hex(expected)) << hex(a) << " " << hex(b) << " " << hex(before);
+    } else {
+      ++declined;
+      ASSERT_EQ(hex(sum), hex(before));
+    }
+    ASSERT_TRUE(RangeErrors::seen.empty());
+  }
+  // Both ways are met.
+  EXPECT_GT(declined, 1000);
+  EXPECT_LT(declined, 150000);
+}
