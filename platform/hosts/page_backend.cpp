@@ -14,6 +14,7 @@
 #include "platform/hosts/key_table.h"
 #include "platform/hosts/window_backends.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/message_box.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
 #include "platform/picture/text_screen.h"
@@ -21,6 +22,7 @@
 #include "platform/session/animation.h"
 #include "platform/session/run_progress.h"
 #include "platform/system/backend.h"
+#include "platform/system/console.h"
 
 namespace {
 
@@ -178,10 +180,7 @@ class WebBackend final : public Backend {
       present();
       sleepWaiting();
     }
-    const int key = pending_[0];
-    pending_[0] = pending_[1];
-    --pendingCount_;
-    return key;
+    return takeKey();
   }
 
   void present() override {
@@ -223,7 +222,40 @@ class WebBackend final : public Backend {
 
   void bell() override { pageBell(); }
 
+  // The run-time error in the same box as the window's, drawn into the canvas over the
+  // last picture; Return or Escape closes it, and the page then shows the end.
+  void showEndMessage(const char* message) override {
+    Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    // The report alone: a hint after it names the desktop's way to the examples, which
+    // the page offers in its own chooser.
+    const std::string report(message, std::strcspn(message, "\n"));
+    int width = 0;
+    int height = 0;
+    composeEndMessage(frame_, width, height, options_.programName, report.c_str());
+    pageShow(frame_, width, height);
+    // What the screen says is now the report.
+    pageWords(report.c_str(), 1);
+    // Keys typed before the box was there do not answer it.
+    while (fill()) pendingCount_ = 0;
+    for (;;) {
+      while (!fill()) {
+        pageWaiting(1);
+        pageWaitForInput(kUntilInput);
+        pageWaiting(0);
+      }
+      const int key = takeKey();
+      if (key == kKeyReturn || key == kKeyEscape) return;
+    }
+  }
+
  private:
+  int takeKey() {
+    const int key = pending_[0];
+    pending_[0] = pending_[1];
+    --pendingCount_;
+    return key;
+  }
+
   // Takes the page's queued input until a key for the program is pending; false when
   // nothing is left.
   bool fill() {

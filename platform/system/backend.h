@@ -46,3 +46,8 @@ Backend& backend();
 std::unique_ptr<Backend> makeHeadlessBackend();
 // Headless with the keys of a batch run: Run, a key at every wait, then STOP.
 std::unique_ptr<Backend> makeBatchBackend();
+
+// The folder of the running program, with a slash at its end; empty if unknown. What
+// comes with the program (the window module, the examples) is found from there, never
+// from the environment.
+std::string programFolder();

@@ -335,12 +335,27 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   compareFiles(`${program} started again`, await pageFiles(second), left);
   await second.close();
 
-  // 4. A run-time error ends the program with its message on the page: a Run in a
-  // folder without pattern files.
+  // 4. A run-time error ends the program with its message in a box on the canvas, then on
+  // the page: a Run in a folder without pattern files.
   const third = await browser.newPage();
   await third.goto(`${base}/${program}.html?example=none`);
   await until(third, `${program}: the menu of an empty folder`);
   await third.evaluate(() => zorvane.keys('PP\r'));
+  // First the window's box over the last picture: a column of the OK button holds a run of
+  // white, taller than a letter, inside its light green edge. Return closes it.
+  await until(third, `${program}: the box of a Run without files`);
+  const boxed = await third.evaluate(() => {
+    const f = zorvane.frame();
+    let run = 0;
+    for (let y = 0; y < f.height; ++y) {
+      if (f.pixels[y * f.width + 292] === 15) { ++run; continue; }
+      if (run >= 12 && f.pixels[(y - 2) * f.width + 288] === 10) return true;
+      run = 0;
+    }
+    return false;
+  });
+  assert.ok(boxed, `${program}: the run-time error shows in a box with OK on the canvas`);
+  await third.evaluate(() => zorvane.keys('\r'));
   await until(third, `${program}: the end of a Run without files`, true);
   assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 2, `${program}: a missing file's exit code`);
   assert.match(await third.textContent('#status'),
