@@ -150,12 +150,11 @@ check(os.listdir(empty) == [], "a refused --report writes nothing")
 # --sweep: a grid of two names, two Runs at a time; each row as --batch --summary has it.
 folder = example_folder("letters")
 base = ["--set", "patternCount=8", "--set", "net2Epochs=5"]
-sweeps_run = True
-if os.environ.get("ZORVANE_EMULATED") == "1":
-    _, probe, _ = run(["--sweep", "net1Cycles=1:1:1"], folder)
-    sweeps_run = probe.splitlines()[1:2] != [] and probe.splitlines()[1].endswith(",0")
-    if not sweeps_run:
-        print(f"{name}: the emulator cannot start the program again: the sweep's Runs are not checked")
+# Under qemu-user a sweep's fork and exec of the emulated program can hang in the
+# emulator itself, so there the sweep's Runs are left to the native builds.
+sweeps_run = os.environ.get("ZORVANE_EMULATED") != "1"
+if not sweeps_run:
+    print(f"{name}: under the emulator the sweep's Runs are not checked (the native builds check them)")
 if sweeps_run:
     code, out, err = run(base + ["--sweep", "learningRate=0.005:0.015:0.005", "--sweep", "neighbourY=2:3:1",
                                  "--jobs", "2", "--sweep-png", "heat.png"], folder)
