@@ -149,7 +149,6 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
 }
 
 [[gnu::always_inline]] inline Extended operator+(Extended a, Extended b) {
-  using soft_extended::Wide;
   int fieldA = a.signExponent() & Extended::kMaxExponent;
   int fieldB = b.signExponent() & Extended::kMaxExponent;
   if (!soft_extended::isNormal(fieldA) || !soft_extended::isNormal(fieldB)) {
@@ -162,19 +161,21 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
     }
     return soft_extended::addAnyValues(a, b);
   }
-  if (fieldA < fieldB || (fieldA == fieldB && a.significand() < b.significand())) {
-    const Extended larger = b;
-    b = a;
-    a = larger;
-    fieldB = fieldA;
-    fieldA = a.signExponent() & Extended::kMaxExponent;
-  }
+  // The larger magnitude first, chosen without a jump: which one it is is a coin toss.
+  const bool swap = fieldA < fieldB || (fieldA == fieldB && a.significand() < b.significand());
+  const Extended first = swap ? b : a;
+  b = swap ? a : b;
+  a = first;
+  const int distance = swap ? fieldB - fieldA : fieldA - fieldB;
+  fieldA = swap ? fieldB : fieldA;
   const bool negative = a.isNegative();
-  const int distance = fieldA - fieldB;
   // Where the smaller one loses no bit in its alignment and the larger has room for the
-  // carry, the sum is exact in one 64-bit word: no rounding, no 128-bit arithmetic.
-  if (distance < 63 && (a.significand() & 1U) == 0 &&
-      (b.significand() & ((std::uint64_t{2} << distance) - 1)) == 0) {
+  // carry, the sum is exact in one 64-bit word: no rounding, no 128-bit arithmetic. One
+  // test of the three conditions, so that full significands do not guess at each.
+  const bool exactInOneWord =
+      (distance < 63) & ((a.significand() & 1U) == 0) &
+      ((b.significand() & ((std::uint64_t{2} << (distance & 63)) - 1)) == 0);
+  if (exactInOneWord) {
     const std::uint64_t larger = a.significand() >> 1;
     const std::uint64_t smaller = b.significand() >> (distance + 1);
     const std::uint64_t sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
@@ -188,27 +189,52 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
                                 sum << shift);
     }
   }
-  // As in addAnyValues: the larger one at bits 126..63, the smaller one aligned below it
-  // with the bits it loses kept as one sticky bit.
-  const Wide larger = Wide{a.significand()} << 63;
-  Wide smaller = 1;
-  if (distance < 127) {
-    const Wide aligned = Wide{b.significand()} << 63;
-    smaller = aligned >> distance;
-    smaller |= (smaller << distance) != aligned ? 1U : 0U;
+  // Within a significand's length of each other the sum is formed exactly in two words:
+  // the larger significand's places and the 64 below them.
+  if (distance <= 64) {
+    const std::uint64_t x = a.significand();
+    const std::uint64_t y = b.significand();
+    const std::uint64_t within = distance < 64 ? y >> distance : 0;
+    const std::uint64_t below = distance == 0 ? 0 : y << ((64 - distance) & 63);
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    int field = fieldA;
+    if (negative == b.isNegative()) {
+      std::uint64_t sum = 0;
+      if (__builtin_add_overflow(x, within, &sum)) {
+        // The carry: one place up, the bit moved out kept with the sticky bit.
+        high = sum >> 1 | Extended::kIntegerBit;
+        low = sum << 63 | below >> 1 | (below & 1U);
+        ++field;
+      } else {
+        high = sum;
+        low = below;
+      }
+    } else {
+      const std::uint64_t difference = x - within - (below != 0 ? 1U : 0U);
+      if (difference == 0) {
+        return soft_extended::addAnyValues(a, b);
+      }
+      // More than one place of cancellation only where the bits below are one or none.
+      const int shift = std::countl_zero(difference);
+      const std::uint64_t fraction = 0 - below;
+      high = difference << shift | (fraction >> 1) >> (63 - shift);
+      low = fraction << shift;
+      field -= shift;
+    }
+    const bool up = low > Extended::kIntegerBit ||
+                    (low == Extended::kIntegerBit && (high & 1U) != 0);
+    high += up ? 1U : 0U;
+    if (high == 0) {  // rounded up to the next power of two
+      high = Extended::kIntegerBit;
+      ++field;
+    }
+    if (field >= 1 && field < Extended::kMaxExponent) {
+      return Extended::fromBits(static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | field),
+                                high);
+    }
   }
-  const Wide sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
-  if (sum == 0) {
-    return {};
-  }
-  const auto high = static_cast<std::uint64_t>(sum >> 64);
-  const int shift = high != 0 ? std::countl_zero(high)
-                              : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
-  Extended result;
-  return soft_extended::roundNormal(negative ? 0x8000U : 0U, sum << shift, fieldA + 1 - shift,
-                                    result)
-             ? result
-             : soft_extended::addAnyValues(a, b);
+  return soft_extended::addAnyValues(a, b);
 }
 // The sum with the second operand's sign turned, inline for two normal operands; out of
 // line otherwise, where a NaN operand must come through as it is, not negated.
