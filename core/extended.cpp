@@ -413,3 +413,7 @@ std::int16_t truncToInt16(Extended value) {
   const auto magnitude = static_cast<std::int32_t>(parts.significand >> (63 - parts.exponent));
   return static_cast<std::int16_t>(parts.negative ? -magnitude : magnitude);
 }
+
+float soft_extended::multiplyAddStoredAnyValues(float a, float b, float c) {
+  return (Extended::fromFloat(a) * Extended::fromFloat(b) + Extended::fromFloat(c)).toFloat();
+}

@@ -173,8 +173,8 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
   // carry, the sum is exact in one 64-bit word: no rounding, no 128-bit arithmetic. One
   // test of the three conditions, so that full significands do not guess at each.
   const bool exactInOneWord =
-      (distance < 63) & ((a.significand() & 1U) == 0) &
-      ((b.significand() & ((std::uint64_t{2} << (distance & 63)) - 1)) == 0);
+      distance < 63 &&
+      ((a.significand() & 1U) | (b.significand() & ((std::uint64_t{2} << (distance & 63)) - 1))) == 0;
   if (exactInOneWord) {
     const std::uint64_t larger = a.significand() >> 1;
     const std::uint64_t smaller = b.significand() >> (distance + 1);
@@ -304,3 +304,72 @@ inline Evaluation asExtended(Extended value) { return value; }
 inline Evaluation widen(float value) { return Extended::fromFloat(value); }
 inline float toFloat(Evaluation value) { return value.toFloat(); }
 #endif
+
+namespace soft_extended {
+// a * b + c of three singles in Extended, stored as a single.
+float multiplyAddStoredAnyValues(float a, float b, float c);
+// The same, by way of doubles where they give the same bits.
+[[gnu::always_inline]] inline float multiplyAddStored(float a, float b, float c) {
+#if FLT_EVAL_METHOD != 0
+  return multiplyAddStoredAnyValues(a, b, c);  // doubles evaluated wider
+#else
+  // The product of two singles is exact in a double, and the sum is rounded there once, to
+  // `sum`. Unless `sum` is a point halfway between two singles, the exact sum, its 64-bit
+  // rounding and `sum` all lie between the same two such points (each rounding to nearest
+  // stays on the side of a point that the format can hold), so that storing any of them
+  // gives the same single.
+  const double product = static_cast<double>(a) * static_cast<double>(b);
+  const double sum = product + static_cast<double>(c);
+  const auto bits = std::bit_cast<std::uint64_t>(sum);
+  // The double's exponent fields of the single's normal range, and the 29 bits below a
+  // single's last place there.
+  const std::uint64_t field = (bits >> 52) & 0x7FFU;
+  constexpr std::uint64_t kBelowSingle = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+  if (field - 897 < 254 && (bits & kBelowSingle) != kHalfway) {
+    return static_cast<float>(sum);
+  }
+  // Where the sum is exact (its rounding error, found by the two-sum steps, is zero),
+  // storing it is one rounding of the exact value too.
+  const double fromC = sum - product;
+  const double error = (product - (sum - fromC)) + (static_cast<double>(c) - fromC);
+  return error == 0.0 ? static_cast<float>(sum) : multiplyAddStoredAnyValues(a, b, c);
+#endif
+}
+// a * b of two singles stored: exact in a double, so that storing rounds once. A NaN
+// takes the NaN rule of the extended unit, which doubles do not share.
+[[gnu::always_inline]] inline float multiplyStored(float a, float b) {
+#if FLT_EVAL_METHOD == 0
+  const double product = static_cast<double>(a) * static_cast<double>(b);
+  if (product == product) {
+    return static_cast<float>(product);
+  }
+#endif
+  return (Extended::fromFloat(a) * Extended::fromFloat(b)).toFloat();
+}
+}  // namespace soft_extended
+
+// a * b + c of three singles, evaluated in Evaluation and stored as a single: the term of
+// every input sum.
+inline float multiplyAddStored(float a, float b, float c) {
+#if ZORVANE_HARDWARE_EXTENDED
+  return toFloat(widen(a) * widen(b) + widen(c));
+#else
+  return soft_extended::multiplyAddStored(a, b, c);
+#endif
+}
+// a + b and a * b of two singles, stored as singles.
+inline float addStored(float a, float b) {
+#if ZORVANE_HARDWARE_EXTENDED
+  return toFloat(widen(a) + widen(b));
+#else
+  return soft_extended::multiplyAddStored(1.0F, a, b);
+#endif
+}
+inline float multiplyStored(float a, float b) {
+#if ZORVANE_HARDWARE_EXTENDED
+  return toFloat(widen(a) * widen(b));
+#else
+  return soft_extended::multiplyStored(a, b);
+#endif
+}
