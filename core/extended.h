@@ -201,15 +201,12 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
     int field = fieldA;
     if (negative == b.isNegative()) {
       std::uint64_t sum = 0;
-      if (__builtin_add_overflow(x, within, &sum)) {
-        // The carry: one place up, the bit moved out kept with the sticky bit.
-        high = sum >> 1 | Extended::kIntegerBit;
-        low = sum << 63 | below >> 1 | (below & 1U);
-        ++field;
-      } else {
-        high = sum;
-        low = below;
-      }
+      // A carry, as often as not, moves the sum one place down without a jump: the bit
+      // moved out joins the bits below, the last of which stays as the sticky bit.
+      const std::uint64_t carry = __builtin_add_overflow(x, within, &sum) ? 1U : 0U;
+      high = sum >> carry | carry << 63;
+      low = (sum << 63 & (0 - carry)) | below >> carry | (below & carry);
+      field += static_cast<int>(carry);
     } else {
       const std::uint64_t difference = x - within - (below != 0 ? 1U : 0U);
       if (difference == 0) {
