@@ -26,7 +26,9 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 WEB_PACKAGES := emscripten node-acorn nodejs chromium
 WEB_BUILD ?= build-web
 # Debian's emscripten finds acorn among Debian's node modules, also under another node.
-WEB_NODE_PATH := $(firstword $(wildcard /usr/share/nodejs /usr/lib/nodejs))$(if $(NODE_PATH),:$(NODE_PATH))
+# The shell looks for them as the recipe runs: on a fresh machine deps-web has only just
+# installed them.
+WEB_NODE_PATH = "$$(ls -d /usr/share/nodejs /usr/lib/nodejs 2>/dev/null | head -n 1)$(if $(NODE_PATH),:$(NODE_PATH))"
 # The Debian package is built by dpkg-buildpackage with debhelper; lintian, man, appstreamcli
 # and desktop-file-validate check what it holds.
 PACKAGE_PACKAGES := dpkg-dev debhelper

@@ -122,6 +122,21 @@ bool parseToolOption(std::string_view name, TakeValue takeValue, PatternToolOpti
   return true;
 }
 
+// --workspace [DIR]: the folder is the next word unless that is an option. Returns false
+// when `name` is not the option.
+bool parseWorkspaceOption(const Option& option, int argc, char** argv, int& i, CommandLine& out,
+                          std::string& error) {
+  if (option.name != "--workspace") return false;
+  out.workspace = true;
+  if (option.hasValue) {
+    out.workspaceFolder = std::string(option.value);
+    if (out.workspaceFolder.empty()) error = "option '--workspace' needs a folder after '='";
+  } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
+    out.workspaceFolder = argv[++i];
+  }
+  return true;
+}
+
 // The options of the summary, the report, the sweep and the replay. Returns false when
 // `name` is none of them; otherwise true, with `error` set when the option is bad.
 template <typename TakeValue>
@@ -270,6 +285,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         error = "option '--delay' needs a whole number of milliseconds from 0 to 1000";
         return false;
       }
+      out.delayGiven = true;
     } else if (option.name == "--record" || option.name == "--gif") {
       std::string_view file;
       if (!takeValue(file) || file.empty()) {
@@ -307,10 +323,16 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         error = "option " + quoted(option.name) + " takes no value";
         return false;
       }
+    } else if (parseWorkspaceOption(option, argc, argv, i, out, error)) {
+      if (!error.empty()) return false;
     } else {
       error = "unknown option " + quoted(option.name);
       return false;
     }
+  }
+  if (out.workspace && (out.batch || out.tool.tool != PatternTool::kNone)) {
+    error = "option '--workspace' starts the program, not a batch or a pattern tool";
+    return false;
   }
   if (out.batch && out.tool.tool != PatternTool::kNone) {
     error = "option '--batch' runs the program, not a pattern tool";
@@ -374,6 +396,10 @@ const char* usageText() {
          "                      all went well\n"
          "  --fix-line-ends FILE...  rewrite the files with CR LF line ends\n"
          "\n"
+         "The desktop's start:\n"
+         "  --workspace [DIR]   copy the examples into DIR (default: Zorvane in the documents\n"
+         "                      folder), choose one of its folders and start there with the\n"
+         "                      options of its ARGS file (and --delay 5 unless given)\n"
          "What the network learned (from the files of a Run in the current folder):\n"
          "  --summary           each pattern's class and hidden units, and the totals\n"
          "                      (with --batch: after the Run)\n"

@@ -54,6 +54,11 @@ struct CommandLine {
   PatternToolOptions tool;
   LearningOptions learning;
   std::vector<char*> arguments;  // the rest, argv[0] first
+  bool delayGiven = false;  // --delay was there (the workspace's start has its own default)
+
+  // The desktop's start: --workspace [DIR] (DIR empty: the default folder).
+  bool workspace = false;
+  std::string workspaceFolder;
 };
 
 // Returns false with a message for a bad or unknown option (the caller prints the

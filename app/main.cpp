@@ -1,5 +1,6 @@
 // The command line, the backend, the handlers of the ways out; then the program itself.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/run_report.h"
 #include "app/run_summary.h"
 #include "app/start_up.h"
+#include "app/workspace.h"
 #include "core/real.h"
 #include "platform/hosts/window_backends.h"
 #include "platform/picture/graphics.h"
@@ -152,6 +154,28 @@ int runPatternTool(const CommandLine& cli) {
   }
 }
 
+// --workspace: the folder is made and the examples copied before anything is shown.
+bool prepareTheWorkspace(CommandLine& cli) {
+  if (cli.workspaceFolder.empty()) cli.workspaceFolder = defaultWorkspaceFolder();
+  std::error_code failure;
+  const std::filesystem::path folder = std::filesystem::absolute(cli.workspaceFolder, failure);
+  if (!failure) cli.workspaceFolder = folder.lexically_normal().string();
+  while (cli.workspaceFolder.size() > 1 && cli.workspaceFolder.back() == '/') {
+    cli.workspaceFolder.pop_back();
+  }
+  std::string error;
+  if (!prepareWorkspace(cli.workspaceFolder, examplesFolder(), error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    return false;
+  }
+  // The pictures go where the command line named them, whichever folder is chosen.
+  if (!cli.screenshotDirectory.empty()) {
+    const std::filesystem::path shots = std::filesystem::absolute(cli.screenshotDirectory, failure);
+    if (!failure) cli.screenshotDirectory = shots.string();
+  }
+  return true;
+}
+
 // --summary and --report: after a --batch Run, or at once on the files of an earlier one.
 const LearningOptions* learningAfterRun = nullptr;
 
@@ -250,6 +274,9 @@ int main(int argc, char** argv) {
     warnAboutPatternFiles();
   }
 
+  setEndMessageNote(noteMissingTrainingSet);
+  if (cli.workspace && !prepareTheWorkspace(cli)) return 1;
+
   if (!startKeepingTheSession(cli)) return 2;
   registerCleanUp(cleanUpSession);
   setKeyHooks(noteKeyWait, recordKey);
@@ -265,5 +292,9 @@ int main(int argc, char** argv) {
 #endif
 
   if (cli.tool.tool == PatternTool::kEdit) runPatternEditor(cli.tool.file);
+  if (cli.workspace) {
+    startInWorkspace(cli.workspaceFolder, cli);
+    setAnimationDelay(cli.window.delay);
+  }
   return programEntry();
 }

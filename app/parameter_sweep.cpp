@@ -336,7 +336,10 @@ class Sweep {
   int plan() const {
     for (const SweepRun& run : runs_) {
       std::string line;
-      for (const std::string& word : arguments(run)) line += (line.empty() ? "" : " ") + shellQuoted(word);
+      for (const std::string& word : arguments(run)) {
+        if (!line.empty()) line += ' ';
+        line += shellQuoted(word);
+      }
       std::printf("%s --summary\n", line.c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -11,6 +11,9 @@ std::vector<std::string> recordedOptions(const CommandLine& cli) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : cli.settings) lines.push_back("--set=" + name + "=" + value);
   if (cli.tool.tool == PatternTool::kEdit) lines.push_back("--edit-patterns=" + cli.tool.file);
+  // The start screen's keys are in the recording: the replay shows it again, on the
+  // folder the session had (made absolute by then).
+  if (cli.workspace) lines.push_back("--workspace=" + cli.workspaceFolder);
   if (cli.arguments.size() > 1) {
     lines.emplace_back("--");
     for (std::size_t i = 1; i < cli.arguments.size(); ++i) lines.emplace_back(cli.arguments[i]);

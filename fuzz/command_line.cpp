@@ -112,7 +112,8 @@ void runInput(const std::uint8_t* data, std::size_t size) {
     previous = index;
   }
   FUZZ_CHECK(cli.window.scale >= 0 && cli.window.scale <= 16, "scale %d", cli.window.scale);
-  FUZZ_CHECK(cli.tool.threshold >= 0 && cli.tool.threshold <= 255, "threshold %d", cli.tool.threshold);
+  // -1 is --threshold auto, the default.
+  FUZZ_CHECK(cli.tool.threshold >= -1 && cli.tool.threshold <= 255, "threshold %d", cli.tool.threshold);
   const PatternTool tool = cli.tool.tool;
   FUZZ_CHECK((tool != PatternTool::kEdit && tool != PatternTool::kExport &&
               tool != PatternTool::kNoisy) || !cli.tool.file.empty(),

@@ -1,9 +1,12 @@
 #include "screens/parameter_editor.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/system/backend.h"
 #include "platform/system/console.h"
 #include "platform/system/decimal.h"
 #include "platform/system/runtime_errors.h"
@@ -32,6 +35,27 @@ constexpr Parameter kParameters[9] = {
     {"9.....Max. random value          : ", "maxRandom", nullptr, &NetworkState::maxRandom},
 };
 
+constexpr int kParameterCount = sizeof kParameters / sizeof kParameters[0];
+
+// The text each parameter was last set from (by --set or typed in Make), empty while it
+// keeps its default: set again from the same texts, the parameters are the same to the bit.
+std::string settingTexts[kParameterCount];
+
+void reportSettings() {
+  std::string settings;
+  for (int i = 0; i < kParameterCount; ++i) {
+    if (settingTexts[i].empty()) continue;
+    if (!settings.empty()) settings += ' ';
+    settings += std::string(kParameters[i].fieldName) + '=' + settingTexts[i];
+  }
+  reportParameterSettings(settings);
+}
+
+void noteSetting(const Parameter& parameter, std::string text) {
+  settingTexts[&parameter - kParameters] = std::move(text);
+  reportSettings();
+}
+
 constexpr int kLabelWidth = 50;  // labels right-aligned, so every value starts in column 51
 constexpr int kValueColumn = 51;
 constexpr int kPromptRow = 19;
@@ -44,11 +68,12 @@ std::int16_t lowSixteenBits(std::int32_t value) {
 
 // A real typed on the console: the next blank-separated token of the typed lines, taken
 // by the real grammar of the build's Real.
-Real readReal() {
+Real readReal(std::string& text) {
   char token[kTokenSize];
   const int length = readNumberToken(token);
   Real value{};
-  if (!parseRealText(std::string_view(token, static_cast<std::size_t>(length)), value)) {
+  text.assign(token, static_cast<std::size_t>(length));
+  if (!parseRealText(text, value)) {
     ioErrorStop(kInvalidNumericFormat,
                 "reading a number from the keyboard (invalid numeric format)");
   }
@@ -85,8 +110,11 @@ void editParameter(int digit) {
   gotoXY(kValueColumn, digit + 3);
   if (parameter.integer != nullptr) {
     state.*parameter.integer = lowSixteenBits(readInteger());
+    noteSetting(parameter, std::to_string(state.*parameter.integer));
   } else {
-    state.*parameter.real = readReal();
+    std::string text;
+    state.*parameter.real = readReal(text);
+    noteSetting(parameter, std::move(text));
   }
   skipLine();
 }
@@ -127,6 +155,7 @@ bool setParameterFromText(std::string_view name, std::string_view value, std::st
         return false;
       }
       state.*parameter.integer = lowSixteenBits(number);
+      noteSetting(parameter, std::to_string(state.*parameter.integer));
     } else {
       Real number{};
       if (!parseRealText(value, number)) {
@@ -135,6 +164,7 @@ bool setParameterFromText(std::string_view name, std::string_view value, std::st
         return false;
       }
       state.*parameter.real = number;
+      noteSetting(parameter, std::string(value));
     }
     return true;
   }
@@ -142,6 +172,11 @@ bool setParameterFromText(std::string_view name, std::string_view value, std::st
           "\" (known: patternCount, neighbourX, neighbourY, learningRate, net1Cycles, "
           "net2Epochs, inhibition, normalization, maxRandom)";
   return false;
+}
+
+void forgetParameterSettings() {
+  for (std::string& text : settingTexts) text.clear();
+  reportSettings();
 }
 
 std::vector<ParameterText> parameterTexts() {

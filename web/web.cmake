@@ -1,6 +1,7 @@
 # Both programs as WebAssembly modules for the page: zorvane.js / zorvane.wasm and a page
 # zorvane.html around them (the same for zorvane48). The examples are embedded in the
-# module; the page fetches nothing else.
+# module. Beside them: each page's web app manifest, the icon and the service worker
+# that keeps the page for offline use, shared by both pages.
 foreach(program zorvane zorvane48)
   set_target_properties(${program} PROPERTIES SUFFIX ".js")
   target_link_options(${program} PRIVATE
@@ -11,4 +12,7 @@ foreach(program zorvane zorvane48)
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/examples@/examples")
   set(PROGRAM ${program})
   configure_file(${CMAKE_SOURCE_DIR}/web/page.html ${CMAKE_BINARY_DIR}/${program}.html @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/web/page.webmanifest ${CMAKE_BINARY_DIR}/${program}.webmanifest @ONLY)
 endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/web/page-worker.js ${CMAKE_BINARY_DIR}/page-worker.js COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/desktop/icons/zorvane-256.png ${CMAKE_BINARY_DIR}/zorvane-icon.png COPYONLY)

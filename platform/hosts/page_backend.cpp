@@ -5,24 +5,32 @@
 // page stays alive while the program waits or computes.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/hosts/key_table.h"
 #include "platform/hosts/window_backends.h"
+#include "platform/picture/graphics.h"
+#include "platform/picture/message_box.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
+#include "platform/picture/text_screen.h"
 #include "platform/picture/visible_screen.h"
+#include "platform/session/animation.h"
+#include "platform/session/run_progress.h"
+#include "platform/system/backend.h"
+#include "platform/system/console.h"
 
 namespace {
 
 // While the program computes, the page gets its turn (and the canvas the newest picture)
 // at most this often.
 constexpr double kFrameMilliseconds = 33;
-// A program polling for a key waits this long for one when none is queued; a key typed
-// ends the wait at once.
-constexpr int kPollMilliseconds = 50;
+// A key wait lasts until the page queues input: no timer runs meanwhile.
+constexpr int kUntilInput = -1;
 
 // The page's side: web/page.html defines `Module.zorvanePage` before the program starts.
 EM_JS(void, pageOpen, (const unsigned int* palette, int mute), {
@@ -37,10 +45,30 @@ EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
 
 EM_JS(void, pageWaiting, (int waiting), { Module.zorvanePage.setWaiting(waiting !== 0); });
 
+// The parameters set so far, as NAME=TEXT words, for the page's link to this setup.
+EM_JS(void, pageSettings, (const char* settings), {
+  Module.zorvanePage.settings(UTF8ToString(settings));
+});
+
+// The page's title, as the window's.
+EM_JS(void, pageTitle, (const char* title), { Module.zorvanePage.title(UTF8ToString(title)); });
+
+// The next of the watcher's commands given on the page (a ViewerCommand's number), or -1.
+EM_JS(int, pageNextViewerCommand, (), {
+  const command = Module.zorvanePage.nextViewerCommand();
+  return command === undefined ? -1 : command;
+});
+
+// What the screen says, for the page's copy in words.
+EM_JS(void, pageWords, (const char* words, int graphics), {
+  Module.zorvanePage.words(UTF8ToString(words), graphics !== 0);
+});
+
 // The page's turn: its events and painting, then the program goes on.
 EM_ASYNC_JS(void, pageTurn, (), { await Module.zorvanePage.turn(); });
 
-// Suspends the program until input is queued or `milliseconds` have passed.
+// Suspends the program until input is queued or `milliseconds` have passed (below 0:
+// until input).
 EM_ASYNC_JS(void, pageWaitForInput, (int milliseconds), {
   await Module.zorvanePage.waitForInput(milliseconds);
 });
@@ -57,6 +85,63 @@ EM_JS(int, pageNextInput, (char* code, int size, int* flags), {
   HEAP32[flags >> 2] = (item.numLock ? 1 : 0) | (item.controlLetter << 8);
   return 256;
 });
+
+// Runs of blanks said once, none at either end.
+void appendWords(std::string& line, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    const bool blank = *c == ' ';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : *c;
+  }
+}
+
+void endLine(std::string& words, std::string& line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (!line.empty()) words += line + '\n';
+  line.clear();
+}
+
+// The words of the screen shown, a line each: the text screen's rows, or the texts on the
+// graphics screen from the top down, those at one height from left to right.
+std::string screenWords() {
+  std::string words;
+  std::string line;
+  if (!inGraphicsMode()) {
+    const TextScreen& screen = textScreen();
+    for (int row = 1; row <= kTextRows; ++row) {
+      char cells[kTextColumns + 1] = {};
+      for (int column = 1; column <= kTextColumns; ++column) {
+        const char c = screen.cell(column, row).character;
+        cells[column - 1] = c >= 32 && c <= 126 ? c : ' ';
+      }
+      appendWords(line, cells);
+      endLine(words, line);
+    }
+    return words;
+  }
+  const Surface& surface = screenSurface();
+  std::vector<int> order(static_cast<std::size_t>(surface.shownTextCount()));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), [&surface](int a, int b) {
+    const Surface::ShownText& first = surface.shownText(a);
+    const Surface::ShownText& second = surface.shownText(b);
+    return first.top != second.top ? first.top < second.top : first.left < second.left;
+  });
+  // Texts at one height far apart (a menu line and the date beside it) are lines apart.
+  constexpr int kFarApart = 32;
+  int top = -1;
+  int right = 0;
+  for (const int i : order) {
+    const Surface::ShownText& shown = surface.shownText(i);
+    if (shown.top != top || shown.left > right + kFarApart) endLine(words, line);
+    top = shown.top;
+    right = shown.left + 8 * static_cast<int>(std::strlen(shown.text));
+    if (!line.empty()) line += ' ';
+    appendWords(line, shown.text);
+  }
+  endLine(words, line);
+  return words;
+}
 
 class WebBackend;
 WebBackend* activePage = nullptr;  // the one the Surface's tick hook reaches
@@ -86,22 +171,20 @@ class WebBackend final : public Backend {
   bool keyWaiting() override {
     if (fill()) return true;
     present();
-    sleepWaiting(kPollMilliseconds);
+    sleepWaiting();
     return fill();
   }
 
   int nextKey() override {
     while (!fill()) {
       present();
-      sleepWaiting(kPollMilliseconds);
+      sleepWaiting();
     }
-    const int key = pending_[0];
-    pending_[0] = pending_[1];
-    --pendingCount_;
-    return key;
+    return takeKey();
   }
 
   void present() override {
+    takeViewerCommands();
     int width = 0;
     int height = 0;
     renderVisibleScreen(frame_, width, height);
@@ -121,18 +204,58 @@ class WebBackend final : public Backend {
     if (emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
     present();
     pageTurn();
+    takeViewerCommands();
     lastTurn_ = emscripten_get_now();
   }
 
+  // Paused, the program waits for the watcher's next command (or a key) with no timer.
   void pause(int milliseconds) override {
     present();
-    emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
+    if (animationPaused()) {
+      pageWaitForInput(kUntilInput);
+      takeViewerCommands();
+    } else {
+      emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
+    }
     lastTurn_ = emscripten_get_now();
   }
 
   void bell() override { pageBell(); }
 
+  // The run-time error in the same box as the window's, drawn into the canvas over the
+  // last picture; Return or Escape closes it, and the page then shows the end.
+  void showEndMessage(const char* message) override {
+    Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    // The report alone: a hint after it names the desktop's way to the examples, which
+    // the page offers in its own chooser.
+    const std::string report(message, std::strcspn(message, "\n"));
+    int width = 0;
+    int height = 0;
+    composeEndMessage(frame_, width, height, options_.programName, report.c_str());
+    pageShow(frame_, width, height);
+    // What the screen says is now the report.
+    pageWords(report.c_str(), 1);
+    // Keys typed before the box was there do not answer it.
+    while (fill()) pendingCount_ = 0;
+    for (;;) {
+      while (!fill()) {
+        pageWaiting(1);
+        pageWaitForInput(kUntilInput);
+        pageWaiting(0);
+      }
+      const int key = takeKey();
+      if (key == kKeyReturn || key == kKeyEscape) return;
+    }
+  }
+
  private:
+  int takeKey() {
+    const int key = pending_[0];
+    pending_[0] = pending_[1];
+    --pendingCount_;
+    return key;
+  }
+
   // Takes the page's queued input until a key for the program is pending; false when
   // nothing is left.
   bool fill() {
@@ -152,10 +275,44 @@ class WebBackend final : public Backend {
     return true;
   }
 
-  // A key wait with nothing queued: the page may see that the program waits.
-  void sleepWaiting(int milliseconds) {
+  // The commands of the one who watches, as the window's keys F5 to F9; the title tells
+  // the result, and is sent only when it changes.
+  void takeViewerCommands() {
+    for (int command = pageNextViewerCommand(); command >= 0; command = pageNextViewerCommand()) {
+      if (command < kViewerCommandCount) applyViewerCommand(static_cast<ViewerCommand>(command));
+    }
+    WindowTitle shown;
+    shown.programName = options_.programName;
+    shown.progress = &runProgress();
+    shown.delay = animationDelay();
+    shown.paused = animationPaused();
+    shown.waiting = waiting_;
+    char title[sizeof title_];
+    composeWindowTitle(shown, title, sizeof title);
+    if (std::strcmp(title, title_) == 0) return;
+    std::memcpy(title_, title, sizeof title_);
+    pageTitle(title_);
+  }
+
+  // A key wait with nothing queued: the page may see that the program waits, and reads
+  // what the screen says and the parameters set when they have changed.
+  void sleepWaiting() {
+    std::string words = screenWords();
+    const bool graphics = inGraphicsMode();
+    if (words != words_ || graphics != wordsInGraphics_) {
+      words_ = std::move(words);
+      wordsInGraphics_ = graphics;
+      pageWords(words_.c_str(), graphics ? 1 : 0);
+    }
+    if (parameterSettings() != settings_) {
+      settings_ = parameterSettings();
+      pageSettings(settings_.c_str());
+    }
     pageWaiting(1);
-    pageWaitForInput(milliseconds);
+    waiting_ = true;
+    takeViewerCommands();
+    pageWaitForInput(kUntilInput);
+    waiting_ = false;
     pageWaiting(0);
     lastTurn_ = emscripten_get_now();
   }
@@ -169,6 +326,11 @@ class WebBackend final : public Backend {
   unsigned char shown_[kScreenWidth * kScreenHeight] = {};
   int shownWidth_ = 0;
   int shownHeight_ = 0;
+  char title_[160] = {};
+  bool waiting_ = false;  // at a key wait: the title says so
+  std::string words_;  // what the page was last told the screen says
+  std::string settings_;  // and the parameters set
+  bool wordsInGraphics_ = false;
 };
 
 void pageTick() {

@@ -20,6 +20,7 @@
 
 #include "platform/hosts/key_table.h"
 #include "platform/hosts/window_backends.h"
+#include "platform/picture/message_box.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
 #include "platform/picture/visible_screen.h"
@@ -171,6 +172,12 @@ class WindowBackend final : public Backend {
     int renderedWidth = 0;
     int renderedHeight = 0;
     renderVisibleScreen(frame_, renderedWidth, renderedHeight);
+    showFrame(renderedWidth, renderedHeight, true);
+  }
+
+  // Shows frame_ (what changed of it since the last frame shown); a frame the program
+  // drew also goes to the animated picture.
+  void showFrame(int renderedWidth, int renderedHeight, bool programFrame) {
     const bool fits = renderedWidth >= 0 && renderedWidth <= kScreenWidth && renderedHeight >= 0 &&
                       renderedHeight <= kScreenHeight;
     const int width = fits ? renderedWidth : 0;
@@ -213,7 +220,7 @@ class WindowBackend final : public Backend {
     }
     if (count > 0) SDL_UpdateWindowSurfaceRects(window_, rectangles_, count);
 
-    if (changed) gifPresented(frame_, width, height);
+    if (changed && programFrame) gifPresented(frame_, width, height);
     std::memcpy(shown_, frame_, bytes);
     shownWidth_ = width;
     shownHeight_ = height;
@@ -248,16 +255,58 @@ class WindowBackend final : public Backend {
     }
   }
 
-  // A message box over the last picture; Return, Escape or its close button ends it.
+  // The run-time error in a box drawn over the last picture, inside the window: Return,
+  // Escape, a click on OK or the close button ends it. Nothing else runs meanwhile, so
+  // the program can be ended at any moment and leaves nothing behind.
   void showEndMessage(const char* message) override {
     if (window_ == nullptr || closeSeen_) return;
-    present();
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
-      SDL_SetWindowFullscreen(window_, 0);  // a box may not show over the full screen
+    Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    int width = 0;
+    int height = 0;
+    const MessageBoxButton ok =
+        composeEndMessage(frame_, width, height, options_.programName, message);
+    showFrame(width, height, false);
+    // Keys typed before the box was there do not answer it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    bool pressedOnOk = false;
+    for (;;) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(kFrameMilliseconds)) == 0) continue;
+      switch (event.type) {
+        case SDL_QUIT:
+          return;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+              event.window.event == SDL_WINDOWEVENT_RESTORED) {
+            redraw_ = true;
+            showFrame(width, height, false);
+          }
+          break;
+        case SDL_KEYDOWN:
+          if (event.key.repeat == 0 && (event.key.keysym.sym == SDLK_RETURN ||
+                                        event.key.keysym.sym == SDLK_KP_ENTER ||
+                                        event.key.keysym.sym == SDLK_ESCAPE)) {
+            return;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          if (event.button.button != SDL_BUTTON_LEFT) break;
+          const bool onOk = onPicture(event.button.x, event.button.y, ok);
+          if (event.type == SDL_MOUSEBUTTONDOWN) {
+            pressedOnOk = onOk;
+          } else if (pressedOnOk && onOk) {
+            return;
+          }
+          break;
+        }
+        default:
+          break;
+      }
     }
-    char title[64];
-    std::snprintf(title, sizeof title, "%s has stopped", options_.programName);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, window_);
   }
 
   void bell() override {
@@ -329,6 +378,12 @@ class WindowBackend final : public Backend {
       tone_[i] = static_cast<std::int16_t>(high ? amplitude : -amplitude);
     }
     SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  // A point of the window, in the picture's pixels, lies on the button.
+  bool onPicture(int x, int y, const MessageBoxButton& button) const {
+    if (x < left_ || y < top_ || factor_ < 1) return false;
+    return button.contains((x - left_) / factor_, (y - top_) / factor_);
   }
 
   // The window was closed, or is not open: no key will come.
@@ -413,22 +468,12 @@ class WindowBackend final : public Backend {
   // speed, F11 and Alt+Return toggle the full screen, F12 saves a picture.
   bool viewerKey(const SDL_Keysym& keysym) {
     const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    if (keysym.sym >= SDLK_F5 && keysym.sym < SDLK_F5 + kViewerCommandCount) {
+      applyViewerCommand(static_cast<ViewerCommand>(keysym.sym - SDLK_F5));
+      showTitle();
+      return true;
+    }
     switch (keysym.sym) {
-      case SDLK_F5:
-        setAnimationPaused(!animationPaused());
-        break;
-      case SDLK_F6:
-        stepAnimation();
-        break;
-      case SDLK_F7:
-        setAnimationDelay(nextAnimationDelay(animationDelay(), +1));
-        break;
-      case SDLK_F8:
-        setAnimationDelay(nextAnimationDelay(animationDelay(), -1));
-        break;
-      case SDLK_F9:
-        setAnimationDelay(0);
-        break;
       case SDLK_F11:
         toggleFullscreen();
         break;

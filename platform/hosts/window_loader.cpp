@@ -3,7 +3,6 @@
 // batch start, or --help, loads none of it. The module takes the platform layer from the
 // program, which exports it.
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,15 +18,6 @@ namespace {
 constexpr const char* kModuleName = "zorvane-window.so";
 constexpr const char* kEntryName = "zorvaneWindowBackend";
 using Entry = Backend* (*)(const BackendOptions*);
-
-// The folder of the running program, with a slash at its end; empty if unknown.
-std::string programFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  const std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.rfind('/') + 1);
-}
 
 }  // namespace
 

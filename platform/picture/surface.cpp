@@ -5,6 +5,7 @@
 #include "platform/picture/surface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -66,6 +67,8 @@ void Surface::setTickHook(TickHook hook) { tickHook = hook; }
 void Surface::reset() {
   settings_ = kDefaultSettings;
   std::memset(pixels_, 0, sizeof pixels_);
+  shownTextCount_ = 0;
+  std::memset(textsOnRow_, 0, sizeof textsOnRow_);
   drawn();
 }
 
@@ -96,10 +99,53 @@ Surface::Area Surface::clipArea() const {
 // Writes an area that the caller has already cut to the screen or the clip rectangle.
 void Surface::fillArea(const Area& area, std::uint8_t colour) {
   if (area.empty()) return;
+  forgetTexts(area);
   for (Coord y = area.top; y <= area.bottom; ++y) {
     std::memset(&pixels_[y][area.left], colour,
                 static_cast<std::size_t>(area.right - area.left + 1));
   }
+}
+
+// The rows where texts start are counted, so that the many fills of a Run's display that
+// touch none of them cost a look at their rows only.
+void Surface::forgetTexts(const Area& area) {
+  bool anyOnRows = false;
+  for (Coord y = area.top; y <= area.bottom && !anyOnRows; ++y) anyOnRows = textsOnRow_[y] != 0;
+  if (!anyOnRows) return;
+  int kept = 0;
+  for (int i = 0; i < shownTextCount_; ++i) {
+    const ShownText& shown = shownTexts_[i];
+    const bool covered = shown.left >= area.left && shown.left <= area.right &&
+                         shown.top >= area.top && shown.top <= area.bottom;
+    if (covered) {
+      --textsOnRow_[shown.top];
+    } else {
+      shownTexts_[kept++] = shown;
+    }
+  }
+  shownTextCount_ = kept;
+}
+
+// A text whose first character is shown; blanks alone say nothing, nor does a text with
+// nothing of another colour round its strokes (one drawn on its own colour, which is
+// unseen or only erases). When the store is full the oldest text gives way.
+void Surface::noteText(const Area& box, const char* text, std::uint8_t colour) {
+  if (text[std::strspn(text, " ")] == '\0') return;
+  bool seen = false;
+  for (Coord y = box.top; y <= box.bottom && !seen; ++y) {
+    for (Coord x = box.left; x <= box.right && !seen; ++x) seen = pixels_[y][x] != colour;
+  }
+  if (!seen) return;
+  if (shownTextCount_ == kMostShownTexts) {
+    --textsOnRow_[shownTexts_[0].top];
+    std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
+    --shownTextCount_;
+  }
+  ++textsOnRow_[box.top];
+  ShownText& shown = shownTexts_[shownTextCount_++];
+  shown.left = static_cast<int>(box.left);
+  shown.top = static_cast<int>(box.top);
+  std::snprintf(shown.text, sizeof shown.text, "%s", text);
 }
 
 void Surface::setviewport(int left, int top, int right, int bottom, int clip) {
@@ -321,6 +367,8 @@ void Surface::outtextxy(int x, int y, const char* text) {
     if (settings_.justifyVertical == 1) top -= kGlyphSize / 2;
     const Area clip = clipArea();
     const std::uint8_t colour = planes(settings_.colour);
+    const Area box = Area{left, top, left + width - 1, top + kGlyphSize - 1}.intersect(clip);
+    forgetTexts(box);
     // Only the characters that can touch the clip rectangle are looked at.
     const Coord firstChar = std::max<Coord>(0, (clip.left - left) / kGlyphSize - 1);
     for (Coord i = firstChar; i < length; ++i) {
@@ -337,6 +385,7 @@ void Surface::outtextxy(int x, int y, const char* text) {
         }
       }
     }
+    if (!box.empty() && box.left == left && box.top == top) noteText(box, text, colour);
   }
   drawn();
 }

@@ -66,6 +66,20 @@ class Surface {
   int textheight(const char* text) const;
   int textwidth(const char* text) const;
 
+  // The texts drawn and still shown, each by the screen place of its first character, so
+  // that what the screen says can be read out in words (the page's copy for a screen
+  // reader). A fill over that place or a text laid over it takes it away; a text drawn on
+  // its own colour is not seen and only erases. Kept without the heap: the networks'
+  // display draws texts.
+  static constexpr int kShownTextLength = 80;
+  static constexpr int kMostShownTexts = 128;
+  struct ShownText {
+    int left, top;
+    char text[kShownTextLength + 1];
+  };
+  int shownTextCount() const { return shownTextCount_; }
+  const ShownText& shownText(int index) const { return shownTexts_[index]; }
+
   // Called every few hundred drawing operations so that a window can present at most
   // once per display frame while the program computes.
   using TickHook = void (*)();
@@ -80,10 +94,15 @@ class Surface {
   void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour,
                    const Area& clip);
   void drawn();
+  void forgetTexts(const Area& area);
+  void noteText(const Area& box, const char* text, std::uint8_t colour);
 
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];
   std::uint64_t drawCount_ = 0;
+  ShownText shownTexts_[kMostShownTexts];
+  int shownTextCount_ = 0;
+  std::uint8_t textsOnRow_[kScreenHeight] = {};  // the shown texts starting on each row
 };
 
 // The 8 x 8 font: row bits of each printable character, the top row first and the

@@ -55,3 +55,23 @@ void animationStep() {
   backend().present();
   backend().pause(delayMilliseconds);
 }
+
+void applyViewerCommand(ViewerCommand command) {
+  switch (command) {
+    case ViewerCommand::kPauseOrResume:
+      setAnimationPaused(!paused);
+      break;
+    case ViewerCommand::kStep:
+      stepAnimation();
+      break;
+    case ViewerCommand::kSlower:
+      setAnimationDelay(nextAnimationDelay(delayMilliseconds, +1));
+      break;
+    case ViewerCommand::kFaster:
+      setAnimationDelay(nextAnimationDelay(delayMilliseconds, -1));
+      break;
+    case ViewerCommand::kFullSpeed:
+      setAnimationDelay(0);
+      break;
+  }
+}

@@ -13,3 +13,9 @@ bool animationPaused();
 void stepAnimation();  // while paused: one more step
 // Shows the step just drawn and pauses (nothing when the delay is 0 and not paused).
 void animationStep();
+
+// The commands of the one who watches a Run: the window's keys F5 to F9, in this order,
+// and the page's buttons.
+enum class ViewerCommand { kPauseOrResume, kStep, kSlower, kFaster, kFullSpeed };
+constexpr int kViewerCommandCount = 5;
+void applyViewerCommand(ViewerCommand command);

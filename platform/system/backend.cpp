@@ -1,10 +1,13 @@
 // The backend in use.
 #include "platform/system/backend.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
-
 
 namespace {
 
@@ -13,7 +16,15 @@ std::unique_ptr<Backend>& installedBackend() {
   return installed;
 }
 
+std::string& settingsInForce() {
+  static std::string settings;
+  return settings;
+}
+
 }  // namespace
+
+void reportParameterSettings(const std::string& settings) { settingsInForce() = settings; }
+const std::string& parameterSettings() { return settingsInForce(); }
 
 void installBackend(std::unique_ptr<Backend> newBackend) {
   installedBackend() = std::move(newBackend);
@@ -34,3 +45,11 @@ void Backend::pause(int milliseconds) {
   }
 }
 
+
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  const std::string program(path, static_cast<std::size_t>(length));
+  return program.substr(0, program.rfind('/') + 1);
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/picture/text_screen.h"
 #include "platform/system/backend.h"
@@ -83,9 +84,12 @@ void stopProgram(int exitCode) {
 
 namespace {
 std::FILE* errorReportStream = nullptr;  // null: standard output
+EndMessageNote endMessageNote = nullptr;
 }  // namespace
 
 void reportErrorsOnStandardError() { errorReportStream = stderr; }
+
+void setEndMessageNote(EndMessageNote note) { endMessageNote = note; }
 
 void ioErrorStop(int errorNumber, std::string_view location) {
   std::FILE* report = errorReportStream != nullptr ? errorReportStream : stdout;
@@ -106,6 +110,15 @@ void ioErrorStop(int errorNumber, std::string_view location) {
     used += taken;
   }
   message[used] = '\0';
+  if (endMessageNote != nullptr) {
+    std::string note;
+    endMessageNote(errorNumber, note);
+    if (!note.empty() && used + 1 + note.size() < sizeof message) {
+      message[used++] = '\n';
+      std::memcpy(message + used, note.data(), note.size());
+      message[used + note.size()] = '\0';
+    }
+  }
   backend().showEndMessage(message);
   runCleanUp();
   TextScreen& screen = textScreen();

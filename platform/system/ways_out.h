@@ -2,6 +2,7 @@
 // first the files being written are flushed and closed, then the registered clean-ups.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 using CleanUp = void (*)();
@@ -12,6 +13,12 @@ void registerCleanUp(CleanUp cleanUp);
 // The report goes to standard error instead of standard output: for the tools whose
 // standard output is a file being made.
 void reportErrorsOnStandardError();
+
+// A hint for the user below the run-time error report in a window's box (never on the
+// terminal): the hook fills `note` for an error it knows more about. Installed by the
+// program's top layer.
+using EndMessageNote = void (*)(int errorNumber, std::string& note);
+void setEndMessageNote(EndMessageNote note);
 
 // For test harnesses that must outlive a stop (the fuzz targets): when set, stopProgram
 // and ioErrorStop run the clean-up and write the report as usual, then call the

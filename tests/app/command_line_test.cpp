@@ -240,4 +240,43 @@ TEST(CommandLineTest, UsageListsEveryOption) {
   }
 }
 
+// --workspace takes the next word as its folder unless that is an option; it starts the
+// program, so a batch or a pattern tool cannot go with it.
+TEST(CommandLineTest, WorkspaceTakesAFolderWhenOneFollows) {
+  struct Case {
+    std::vector<std::string> words;
+    bool accepted;
+    const char* folder;
+    bool delayGiven;
+  };
+  const Case cases[] = {
+      {{"zorvane", "--workspace"}, true, "", false},
+      {{"zorvane", "--workspace", "mine", "/H"}, true, "mine", false},
+      {{"zorvane", "--workspace=a b"}, true, "a b", false},
+      {{"zorvane", "--workspace", "--delay", "0"}, true, "", true},
+      {{"zorvane", "--workspace", "-x"}, true, "-x", false},
+      {{"zorvane", "--workspace="}, false, "", false},
+      {{"zorvane", "--workspace", "--batch"}, false, "", false},
+      {{"zorvane", "--check", "--workspace"}, false, "", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    SCOPED_TRACE(words.back());
+    CommandLine line;
+    std::string error;
+    ASSERT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error), c.accepted)
+        << error;
+    if (!c.accepted) {
+      EXPECT_NE(error.find("--workspace"), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_TRUE(line.workspace);
+    EXPECT_EQ(line.workspaceFolder, c.folder);
+    EXPECT_EQ(line.delayGiven, c.delayGiven);
+  }
+  EXPECT_NE(std::string(usageText()).find("--workspace [DIR]"), std::string::npos);
+}
+
 }  // namespace

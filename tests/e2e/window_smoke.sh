@@ -26,54 +26,15 @@
 #     headless (the same files and pictures) and decodes the GIF (16 colours, the last
 #     frame the last picture);
 #  6. types every key of a 64-pattern Run ahead at once, ten times: each Run ends by STOP;
-#  7. presses the close button in a Run that pauses 2 ms a step: it ends within a second;
-#  8. shows a run-time error in a message box until Return, then ends as headless does.
+#  7. presses the close button in a Run that pauses 2 ms a step: it ends within a second.
+# The run-time error's box in the window has a test of its own, error_box_window.sh.
 # Exits non-zero with a message on the first failure; the scratch directory is kept then.
 set -u
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 PROGRAM" >&2
-  exit 2
-fi
-program=$(realpath "$1" 2>/dev/null) || program=""
-if [ -z "$program" ] || [ ! -x "$program" ]; then
-  echo "window smoke test: no program at '$1'" >&2
-  exit 2
-fi
-name=$(basename "$program")
 here=$(cd "$(dirname "$0")" && pwd)
-
-fail() {
-  echo "window smoke test ($name): FAIL: $*" >&2
-  exit 1
-}
-
-for tool in Xvfb xdotool xwininfo import convert compare identify python3 timeout; do
-  command -v "$tool" >/dev/null 2>&1 || fail "'$tool' is not installed"
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-window-smoke.XXXXXX") || fail "no scratch directory"
-xvfb_pid=""
-program_pid=""
-passed=0
-
-finish() {
-  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-  fi
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  if [ "$passed" = 1 ]; then
-    rm -rf "$scratch"
-  else
-    echo "window smoke test ($name): the scratch directory is kept: $scratch" >&2
-  fi
-}
-trap finish EXIT
-trap 'exit 130' INT TERM HUP
+# shellcheck source=tests/e2e/window_test_support.sh
+. "$here/window_test_support.sh"
+window_test_begin "window smoke test" window-smoke "Xvfb xdotool xwininfo import convert compare identify python3 timeout" "$@"
 
 son="Son$(printf '%.0s.' $(seq 40))"
 
@@ -160,31 +121,8 @@ grep -q "^Graphics error: " "$scratch/no-display/stdout" ||
 grep -qx "Press Return to end." "$scratch/no-display/stdout" ||
   fail "without a display the program does not say that it waits for Return"
 
-# --- The virtual display, on a free display number away from the low ones that other
-# programs on a shared machine take. It does not reset when its last client leaves: a
-# program started during such a reset is refused.
-for attempt in $(seq 10); do
-  : >"$scratch/display"
-  Xvfb ":$((100 + RANDOM % 800))" -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" \
-    -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$scratch/display" ] && break
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-[ -s "$scratch/display" ] || fail "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")"
-DISPLAY=":$(head -n 1 "$scratch/display")"
-export DISPLAY
-export SDL_VIDEODRIVER=x11
-# The dummy sound device lets the bell's path run without sound hardware.
-export SDL_AUDIODRIVER=dummy
-unset WAYLAND_DISPLAY
+# --- The virtual display.
+start_virtual_display "$screen_width" "$screen_height"
 
 start_window_run() {  # DIR OPTIONS...
   local dir=$1
@@ -192,24 +130,7 @@ start_window_run() {  # DIR OPTIONS...
   mkdir -p "$dir"
   (cd "$dir" && exec "$program" --screenshots shots "$@" >stdout 2>stderr) &
   program_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^zorvane(48)? - ' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    if ! kill -0 "$program_pid" 2>/dev/null; then
-      kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb has gone: $(tail -n 3 "$scratch/xvfb.log")"
-      fail "the program ended before its window appeared: $(tail -n 3 "$dir/stdout" "$dir/stderr")"
-    fi
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window named zorvane appeared within 10 s"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  window_x=$X
-  window_y=$Y
-  window_width=$WIDTH
-  window_height=$HEIGHT
-  # Without a window manager the focus is given, not asked for.
-  xdotool windowfocus --sync "$window" || fail "the window could not be given the focus"
+  find_window "$dir"
 }
 
 # True once the window shows REFERENCE (a screenshot of colour numbers, 640 x 480 or the
@@ -241,17 +162,6 @@ window_shows() {  # REFERENCE SCALE LABEL
 
 type_keys() {
   xdotool key --delay 40 "$@" || fail "xdotool could not type $*"
-}
-
-wait_for_end() {  # SECONDS -> exit code in $run_rc
-  for _ in $(seq "$(($1 * 10))"); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within $1 s"
-  wait "$program_pid"
-  run_rc=$?
-  program_pid=""
 }
 
 # The pictures of every key wait of a window run equal those of the headless run.
@@ -342,15 +252,6 @@ run4="$scratch/window-watched"
 mkdir -p "$run4"
 cp "$run_example"/*.dat "$run4/"
 start_window_run "$run4" --scale 1 "${run_option[@]}" --record keys --gif run.gif
-title_is() {  # PATTERN LABEL
-  local title=""
-  for _ in $(seq 50); do
-    title=$(xdotool getwindowname "$window" 2>/dev/null)
-    grep -qE "$1" <<<"$title" && return 0
-    sleep 0.1
-  done
-  fail "the title ($2) is '$title', not like '$1'"
-}
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
 title_is "^$name - full speed - press a key\$" "at the menu's key wait"
 type_keys F12
@@ -437,33 +338,6 @@ kill -0 "$program_pid" 2>/dev/null || fail "the delayed Run ended before the clo
 python3 "$here/close_window.py" "$window" || fail "the close button could not be pressed"
 wait_for_end 1
 [ "$run_rc" = 1 ] || fail "closed in a delayed Run, the program ended with exit code $run_rc, not 1"
-
-# --- Run 7: a run-time error in the window (no training set) is shown in a
-# message box until Return; then the program ends with the exit code and report of a
-# headless run.
-stopped="$scratch/window-error"
-mkdir -p "$stopped" "$scratch/ref-error"
-cp "$run_example/anntest1.dat" "$stopped/"
-cp "$run_example/anntest1.dat" "$scratch/ref-error/"
-headless "$scratch/ref-error" '\0P\0P\r'
-start_window_run "$stopped" --scale 1
-type_keys Down Down Return
-box=""
-for _ in $(seq 50); do
-  box=$(xwininfo -root -children | grep -F "\"$name has stopped\"")
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "no message box showed the run-time error"
-sleep 0.5
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the message was seen"
-xdotool windowfocus --sync "$(awk '{ print $1 }' <<<"$box")" && xdotool key Return ||
-  fail "Return could not be typed into the message box"
-wait_for_end 10
-[ "$run_rc" = "$(cat "$scratch/ref-error/rc")" ] ||
-  fail "after the message box the exit code is $run_rc, headless $(cat "$scratch/ref-error/rc")"
-cmp -s "$stopped/stdout" "$scratch/ref-error/stdout" ||
-  fail "after the message box the terminal text differs from the headless run's"
 
 passed=1
 echo "window smoke test ($name): passed"

@@ -107,4 +107,25 @@ TEST(AnimationTest, TheDefaultPauseWaitsAboutAsLongAsAsked) {
   EXPECT_GT(idle.ticks, 0);  // window events are still taken while it waits
 }
 
+// The watcher's commands, as the window's keys F5 to F9 and the page's buttons give them.
+TEST(AnimationTest, TheWatchersCommandsPaceTheDisplay) {
+  setAnimationDelay(5);
+  setAnimationPaused(false);
+  struct Step {
+    ViewerCommand command;
+    int delay;
+    bool paused;
+  };
+  const Step steps[] = {
+      {ViewerCommand::kFaster, 2, false},   {ViewerCommand::kSlower, 5, false},
+      {ViewerCommand::kSlower, 10, false},  {ViewerCommand::kPauseOrResume, 10, true},
+      {ViewerCommand::kFullSpeed, 0, true}, {ViewerCommand::kPauseOrResume, 0, false},
+  };
+  for (const Step& step : steps) {
+    applyViewerCommand(step.command);
+    EXPECT_EQ(animationDelay(), step.delay);
+    EXPECT_EQ(animationPaused(), step.paused);
+  }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/picture/graphics.h"
 #include "platform/picture/text_screen.h"
@@ -756,6 +757,67 @@ TEST_F(GraphicsLibrary, ErrorMessages) {
   setGraphicsFailureDetail("No available video device");
   EXPECT_STREQ(grapherrormsg(-2), "Graphics hardware not detected");
   EXPECT_STREQ(graphicsFailureDetail(), "No available video device");
+}
+
+}  // namespace
+
+namespace {
+
+// The shown texts as "left,top:text" in the order they were drawn.
+std::vector<std::string> shownTexts(const Surface& surface) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < surface.shownTextCount(); ++i) {
+    const Surface::ShownText& shown = surface.shownText(i);
+    texts.push_back(std::to_string(shown.left) + "," + std::to_string(shown.top) + ":" + shown.text);
+  }
+  return texts;
+}
+
+TEST_F(SurfaceTest, ShownTextsFollowWhatTheScreenSays) {
+  s->setviewport(10, 20, 600, 400, 1);
+  s->setcolor(14);
+  s->outtextxy(5, 5, "Net 1");  // at the viewport origin plus (5, 5)
+  s->settextjustify(1, 2);
+  s->outtextxy(100, 50, "abcd");  // centred: it starts 16 pixels left
+  s->settextjustify(0, 2);
+  s->outtextxy(5, 100, "   ");  // blanks say nothing
+  s->outtextxy(700, 5, "clipped away");
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,25:Net 1", "94,70:abcd"}));
+
+  // A text over the place of another replaces it; one in the colour of its ground only
+  // erases, one in black on white is read.
+  s->outtextxy(5, 5, "Net 2");
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"94,70:abcd", "15,25:Net 2"}));
+  s->setcolor(16);  // colour 0 by its four bits
+  s->outtextxy(84, 50, "abcd");
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,25:Net 2"}));
+  s->setfillstyle(1, 15);
+  s->bar(300, 0, 400, 20);
+  s->outtextxy(300, 0, "black");
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,25:Net 2", "310,20:black"}));
+  s->setfillstyle(0, 0);
+  s->bar(300, 0, 400, 20);
+
+  // A fill over a text's first character takes it away, one beside it does not.
+  s->setcolor(14);
+  s->outtextxy(5, 200, "kept");
+  s->setfillstyle(0, 0);
+  s->bar(0, 0, 4, 10);
+  s->bar(5, 5, 5, 5);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"15,220:kept"}));
+  s->clearviewport();
+  EXPECT_TRUE(shownTexts(*s).empty());
+
+  // A long text is cut to the store's length; a full store lets the oldest go.
+  s->setviewport(0, 0, kScreenWidth - 1, kScreenHeight - 1, 1);
+  const std::string longText(100, 'x');
+  s->outtextxy(0, 0, longText.c_str());
+  EXPECT_EQ(std::strlen(s->shownText(0).text), std::size_t{Surface::kShownTextLength});
+  for (int i = 0; i < Surface::kMostShownTexts; ++i) s->outtextxy(i % 70 * 9, 100 + i / 70 * 9, "y");
+  EXPECT_EQ(s->shownTextCount(), Surface::kMostShownTexts);
+  EXPECT_EQ(shownTexts(*s).front(), "0,100:y");
+  s->reset();
+  EXPECT_EQ(s->shownTextCount(), 0);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/text_screen.h"
+#include "platform/system/backend.h"
 #include "platform/system/console.h"
 #include "screen_test_support.h"
 
@@ -330,6 +332,33 @@ TEST(SetParameterFromText, RefusesUnknownNamesAndBadValuesAndKeepsTheOldValue) {
     EXPECT_EQ(asLong(state.inhibition), asLong(Real(0.9)));
     EXPECT_EQ(asLong(state.maxRandom), asLong(Real(0.9)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What --set and Make set is told as the texts it was set from, in the list's order;
+// those texts set on fresh defaults give the same parameters to the bit.
+TEST_F(ParameterEditorTest, TheSettingsInForceAreToldByTheirTextsAndSetThemAgain) {
+  forgetParameterSettings();
+  EXPECT_EQ(parameterSettings(), "");
+  std::string error;
+  ASSERT_TRUE(setParameterFromText("maxRandom", "0.5", error)) << error;
+  ASSERT_TRUE(setParameterFromText("net1Cycles", "$10", error)) << error;
+  edit("40.0123456789\r570000\r\r");
+  EXPECT_EQ(parameterSettings(), "learningRate=0.0123456789 net1Cycles=4464 maxRandom=0.5");
+  const Parameters edited = Parameters::current();
+  setDefaults();
+  std::string settings = parameterSettings();
+  for (std::size_t start = 0; start < settings.size();) {
+    const std::size_t end = std::min(settings.find(' ', start), settings.size());
+    const std::string word = settings.substr(start, end - start);
+    const std::size_t equals = word.find('=');
+    ASSERT_TRUE(setParameterFromText(word.substr(0, equals), word.substr(equals + 1), error)) << error;
+    start = end + 1;
+  }
+  EXPECT_TRUE(Parameters::current() == edited);
 }
 
 }  // namespace

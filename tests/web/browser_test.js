@@ -16,6 +16,8 @@ const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
 
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
 const repository = path.resolve(__dirname, '..', '..');
 const examples = path.join(repository, 'examples');
 
@@ -43,7 +45,8 @@ function findChromium() {
 // Serves the files of one folder, nothing above it; `requested` collects the names asked
 // for.
 function serve(root, requested) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
     const name = path.basename(decodeURIComponent(new URL(request.url, 'http://host').pathname));
     requested.push(name);
@@ -244,9 +247,15 @@ function timeNativeBatch(program, args) {
   return seconds;
 }
 
-// The page loads its program's three files and nothing else, from nowhere else.
+// A page's own files: the program's three, its manifest, the icon and the service worker.
+function ownFiles(program) {
+  return [...['html', 'js', 'wasm', 'webmanifest'].map(kind => `${program}.${kind}`), 'zorvane-icon.png',
+          'page-worker.js'];
+}
+
+// The page loads its own files and nothing else, from nowhere else.
 function watchRequests(page, base, program, fetched) {
-  const own = ['html', 'js', 'wasm'].map(kind => `${base}/${program}.${kind}`);
+  const own = ownFiles(program).map(name => `${base}/${name}`);
   page.on('request', request => {
     const url = request.url().split('?')[0];
     if (!url.startsWith('data:') && !own.includes(url)) fetched.push(request.url());
@@ -272,6 +281,15 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   compareFiles(program, await pageFiles(page), expectedFiles);
   compareFiles(`${program}'s downloads`, await downloadedFiles(page), expectedFiles);
   await page.close();
+  await testPhone(browser.browser(), base, program, expectedFiles);
+  await testKeyboard(browser.browser(), base, program);
+  await testRefusals(browser.browser(), base, program);
+  await testShareLink(browser.browser(), base, program);
+  await testOffline(browser.browser(), base, program, requested);
+  await testUploads(browser.browser(), base, program);
+  await testExamples(browser.browser(), base, program);
+  await testPatternEditor(browser.browser(), base, program);
+  await testIdleAndWatching(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
   // wait by the letters; its Run timed against the native batch Run of the letters.
@@ -317,21 +335,38 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   compareFiles(`${program} started again`, await pageFiles(second), left);
   await second.close();
 
-  // 4. A run-time error ends the program with its message on the page: a Run in a
-  // folder without pattern files.
+  // 4. A run-time error ends the program with its message in a box on the canvas, then on
+  // the page: a Run in a folder without pattern files.
   const third = await browser.newPage();
   await third.goto(`${base}/${program}.html?example=none`);
   await until(third, `${program}: the menu of an empty folder`);
   await third.evaluate(() => zorvane.keys('PP\r'));
+  // First the window's box over the last picture: a column of the OK button holds a run of
+  // white, taller than a letter, inside its light green edge. Return closes it.
+  await until(third, `${program}: the box of a Run without files`);
+  const boxed = await third.evaluate(() => {
+    const f = zorvane.frame();
+    let run = 0;
+    for (let y = 0; y < f.height; ++y) {
+      if (f.pixels[y * f.width + 292] === 15) { ++run; continue; }
+      if (run >= 12 && f.pixels[(y - 2) * f.width + 288] === 10) return true;
+      run = 0;
+    }
+    return false;
+  });
+  assert.ok(boxed, `${program}: the run-time error shows in a box with OK on the canvas`);
+  await third.evaluate(() => zorvane.keys('\r'));
   await until(third, `${program}: the end of a Run without files`, true);
   assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 2, `${program}: a missing file's exit code`);
   assert.match(await third.textContent('#status'),
                /ended with an error \(exit code 2\): Runtime error 2 at opening anninn1\.dat/,
                `${program}: the page shows the run-time error`);
+  assert.match(await third.textContent('[role="alert"]'), /Runtime error 2 at opening anninn1\.dat/,
+               `${program}: the run-time error is announced`);
   await third.close();
 
   browser.removeAllListeners('page');
-  const served = ['html', 'js', 'wasm'].map(kind => `${program}.${kind}`);
+  const served = ownFiles(program);
   strayRequests.push(...requested.filter(name => !served.includes(name)));
   assert.deepStrictEqual(strayRequests, [], `${program}: the page fetched other files`);
 
@@ -344,6 +379,419 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   for (const dir of [folder, folder + '-shots', batchFolder]) fs.rmSync(dir, { recursive: true });
 }
 
+// The centre of a command menu line (0 Help .. 4 STOP) on the picture as the page shows it.
+async function menuLine(page, line) {
+  const box = await page.locator('#screen').boundingBox();
+  return { x: (280 / 640) * box.width, y: ((352 + 15 * line) / 480) * box.height };
+}
+
+async function tapMenu(page, line, what) {
+  await until(page, what);
+  await page.tap('#screen', { position: await menuLine(page, line) });
+}
+
+async function tapPicture(page, what) {
+  await until(page, what);
+  const box = await page.locator('#screen').boundingBox();
+  await page.tap('#screen', { position: { x: box.width / 2, y: box.height / 3 } });
+}
+
+async function tapKeys(page, keys) {
+  for (const key of keys) await page.tap(`#keys button[data-key="${key}"]`);
+}
+
+// What the page reads out, and the picture's label.
+function spoken(page) {
+  return page.evaluate(() => ({ words: document.getElementById('words').textContent,
+                                label: document.getElementById('screen').getAttribute('aria-label'),
+                                live: document.getElementById('words').getAttribute('aria-live') }));
+}
+
+// axe-core's serious and critical findings on the page as it is.
+async function accessibilityFaults(page, when) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+  const found = await page.evaluate(async () => (await axe.run(document)).violations
+    .filter(v => v.impact === 'serious' || v.impact === 'critical').map(v => `${v.id}: ${v.help}`));
+  assert.deepStrictEqual(found, [], `axe-core ${when}`);
+}
+
+// Nothing wider than the page, the panel within it, the picture 4:3.
+async function checkLayout(page, label) {
+  const layout = await page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const side = document.getElementById('side').getBoundingClientRect();
+    const keys = document.getElementById('keys').getBoundingClientRect();
+    return { page: document.documentElement.clientWidth, scrolled: document.documentElement.scrollWidth,
+             screen: [screen.left, screen.width, screen.height], side: [side.left, side.right], keys: keys.right };
+  });
+  assert.ok(layout.scrolled <= layout.page, `${label}: the page is ${layout.scrolled} px wide in ${layout.page}`);
+  assert.ok(layout.side[1] <= layout.page && layout.keys <= layout.page, `${label}: the panel or the keys are cut`);
+  assert.ok(Math.abs(layout.screen[1] * 3 - layout.screen[2] * 4) <= 4, `${label}: the picture is not 4:3`);
+  return layout;
+}
+
+// A phone with touch: Make, Run with its waits, Results with its pages and STOP by taps
+// alone give the native Run's files; the page is read out and passes axe-core on the way.
+async function testPhone(browser, base, program, expectedFiles) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  await page.goto(`${base}/${program}.html?example=letters&delay=0&set=${kAddressSetting}`);
+  await until(page, `${program} phone: the menu`);
+  const layout = await checkLayout(page, `${program} at 390 x 844`);
+  assert.ok(layout.screen[1] >= 370, `${program} phone: the picture is only ${layout.screen[1]} px wide`);
+  let said = await spoken(page);
+  assert.strictEqual(said.live, 'polite');
+  assert.strictEqual(said.label, `${program}: the command menu`);
+  for (const line of ['... Help', '... Make', '... Run', '... Results', '... STOP', 'Commands']) {
+    assert.ok(said.words.split('\n').includes(line), `${program}: the menu's words lack "${line}": ${said.words}`);
+  }
+  await accessibilityFaults(page, `${program} at the menu`);
+
+  await tapMenu(page, 1, `${program} phone: the menu`);  // Make
+  await until(page, `${program} phone: the parameter editor`);
+  said = await spoken(page);
+  assert.match(said.label, new RegExp(`^${program}: the text screen`), `${program}: the editor's label`);
+  await tapKeys(page, ['5', 'Enter', '6', '0', 'Enter', 'Enter']);
+  await tapMenu(page, 2, `${program} phone: the menu after Make`);  // Run
+  await until(page, `${program} phone: the first wait of the Run`);
+  await accessibilityFaults(page, `${program} during a Run`);
+  await tapPicture(page, `${program} phone: the first wait`);
+  await tapPicture(page, `${program} phone: the second wait`);
+  await tapPicture(page, `${program} phone: the third wait`);
+  await tapMenu(page, 3, `${program} phone: the menu after the Run`);  // Results
+  await until(page, `${program} phone: a Results page`);
+  said = await spoken(page);
+  assert.strictEqual(said.label, `${program}: Results`, `${program}: the Results page's label`);
+  assert.ok(said.words.split('\n').length > 5, `${program}: the Results page's words: ${said.words}`);
+  await accessibilityFaults(page, `${program} on a Results page`);
+  for (let wait = 0; wait < 3; ++wait) await tapPicture(page, `${program} phone: Results page ${wait + 1}`);
+  await tapMenu(page, 4, `${program} phone: the menu after Results`);  // STOP
+  await until(page, `${program} phone: the end after STOP`, true);
+  assert.strictEqual(await page.evaluate(() => zorvane.exitCode()), 0, `${program} phone: STOP's exit code`);
+  compareFiles(`${program} by taps`, await pageFiles(page), expectedFiles);
+  await context.close();
+}
+
+// Tab and Shift+Tab move through the picture and every control, each with an outline,
+// and reach the program never; a control worked from the keyboard keeps the keys, one
+// clicked gives them back to the picture.
+async function testKeyboard(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  const wide = await checkLayout(page, `${program} at 1280 x 800`);
+  assert.ok(wide.screen[1] > 640, `${program}: the picture stays ${wide.screen[1]} px wide at 1280 x 800`);
+  const expected = await page.evaluate(() => [...document.querySelectorAll(
+    '#screen, button, select, a[href], input')].filter(e => e.checkVisibility())
+    .map(e => e.id || e.dataset.key || e.dataset.draw || e.textContent));
+  const inputs = await page.evaluate(() => zorvane.inputs());
+  await page.focus('#screen');
+  const visited = [];
+  for (let i = 0; i < expected.length; ++i) {
+    const focused = await page.evaluate(() => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      return { name: e.id || e.dataset.key || e.dataset.draw || e.textContent, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
+    });
+    assert.ok(focused.outline, `${program}: ${focused.name} has no focus outline`);
+    visited.push(focused.name);
+    await page.keyboard.press('Tab');
+  }
+  assert.deepStrictEqual(visited, expected, `${program}: the focus order`);
+  for (let i = 0; i < expected.length; ++i) await page.keyboard.press('Shift+Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen', `${program}: Shift+Tab back to the picture`);
+  // Space and Return on controls work them and stay there.
+  await page.focus('#mute');
+  await page.keyboard.press('Space');
+  assert.strictEqual(await page.isChecked('#mute'), true, `${program}: Space on the mute box`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.focus('#files a').then(() => page.keyboard.press('Enter'))]);
+  assert.ok(download.suggestedFilename().endsWith('.dat'), `${program}: Return on a file link downloads it`);
+  assert.strictEqual(await page.evaluate(() => zorvane.inputs()), inputs, `${program}: a key reached the program from a control`);
+  // Clicked, the box hands the keys back to the picture.
+  await page.click('#mute');
+  await page.keyboard.press('ArrowDown');
+  assert.strictEqual(await page.evaluate(() => zorvane.inputs()), inputs + 1, `${program}: the keys after a click on the box`);
+  await context.close();
+
+  const small = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const smallPage = await small.newPage();
+  await smallPage.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(smallPage, `${program}: the menu at 800 x 600`);
+  const narrow = await checkLayout(smallPage, `${program} at 800 x 600`);
+  assert.ok(narrow.screen[1] >= 640, `${program}: the picture at 800 x 600 is ${narrow.screen[1]} px wide`);
+  await small.close();
+}
+
+// The share of a core chromium's tasks for the page take over `seconds`.
+async function busyShare(context, page, seconds) {
+  const session = await context.newCDPSession(page);
+  await session.send('Performance.enable');
+  const taskTime = async () => (await session.send('Performance.getMetrics')).metrics.find(m => m.name === 'TaskDuration').value;
+  const before = await taskTime();
+  const started = Date.now();
+  await new Promise(resolve => setTimeout(resolve, seconds * 1000));
+  const busy = (await taskTime() - before) / ((Date.now() - started) / 1000);
+  await session.detach();
+  return busy;
+}
+
+function pictureSum(page) {
+  return page.evaluate(() => zorvane.frame().pixels.reduce((sum, p, i) => (sum + p * (i % 251 + 1)) % 1000000007, 0));
+}
+
+// At a key wait, and paused in a Run, the page works on no timer and leaves its status box
+// alone: chromium's own task time over 10 s. Paused, a step draws one step; slower, faster
+// and full speed change the delay; the tab's title says so, as the window's does.
+async function testIdleAndWatching(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  assert.strictEqual(await page.title(), `${program} - 5 ms - press a key`, `${program}: the title at the menu`);
+  await page.evaluate(() => {
+    window.statusWrites = 0;
+    new MutationObserver(() => ++window.statusWrites).observe(document.getElementById('status'),
+      { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+  let busy = await busyShare(context, page, 10);
+  console.log(`${program}: ${(100 * busy).toFixed(2)}% of a core at a key wait`);
+  assert.ok(busy < 0.01, `${program}: ${(100 * busy).toFixed(2)}% of a core at a key wait`);
+  assert.strictEqual(await page.evaluate(() => window.statusWrites), 0, `${program}: the status box was written at a key wait`);
+
+  // Paused at the Run's first wait, it stops at the first step after it.
+  await page.evaluate(() => zorvane.keys('PP\r'));
+  await until(page, `${program}: the first wait of the Run`);
+  assert.match(await page.title(), / - Network 1, pattern 1 of \d+ - 5 ms - press a key$/, `${program}: the title in a Run`);
+  await page.click('#pause');
+  await page.waitForFunction(() => document.title.endsWith(' - 5 ms - paused - press a key'));
+  assert.strictEqual(await page.getAttribute('#pause', 'aria-pressed'), 'true', `${program}: the pause button's state`);
+  await page.evaluate(() => zorvane.keys(' '));
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Paused.');
+  await page.waitForTimeout(300);
+  const paused = await pictureSum(page);
+  busy = await busyShare(context, page, 10);
+  console.log(`${program}: ${(100 * busy).toFixed(2)}% of a core paused`);
+  assert.ok(busy < 0.01, `${program}: ${(100 * busy).toFixed(2)}% of a core paused`);
+  assert.strictEqual(await pictureSum(page), paused, `${program}: the picture changed while paused`);
+  await page.click('#viewer button[data-viewer="1"]');
+  await page.waitForFunction(sum => zorvane.frame().pixels.reduce((s, p, i) => (s + p * (i % 251 + 1)) % 1000000007, 0) !== sum, paused);
+  const titles = [];
+  let seen = await page.title();
+  for (const [selector, key] of [['3', null], ['2', null], [null, 'F7'], ['4', null]]) {
+    if (selector) await page.click(`#viewer button[data-viewer="${selector}"]`);
+    else await page.keyboard.press(key);
+    await page.waitForFunction(before => document.title !== before, seen);
+    seen = await page.title();
+    titles.push(seen.replace(/^.* - (\S+ \S+) - paused$/, '$1'));
+  }
+  assert.deepStrictEqual(titles, ['2 ms', '5 ms', '10 ms', 'full speed'], `${program}: the speeds in the title`);
+  await page.keyboard.press('F5');
+  await until(page, `${program}: the first wait of the Run after resuming`);
+  assert.ok(!(await page.title()).includes('paused'), `${program}: still paused`);
+  await context.close();
+}
+
+// A link to this setup, opened in a fresh browser, runs the same: the letters patterns
+// uploaded into the default example and a value changed by Make travel with it.
+async function testShareLink(browser, base, program) {
+  const runAndKeep = async (page, what) => {
+    await page.evaluate(() => zorvane.keys('PP\r   '));
+    await until(page, `${program}: the menu after the Run ${what}`);
+    return pageFiles(page);
+  };
+  const first = await browser.newContext();
+  await first.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  const page = await first.newPage();
+  await page.goto(`${base}/${program}.html?example=default&delay=0`);
+  await until(page, `${program}: the menu`);
+  const unchanged = await page.getAttribute('#share', 'href');
+  assert.ok(!unchanged.includes('#'), `${program}: the example's own patterns are not carried: ${unchanged}`);
+  await page.setInputFiles('#upload', ['anninn1.dat', 'anntest1.dat'].map(n => path.join(examples, 'letters', n)));
+  await page.waitForFunction(() => document.getElementById('share').href.includes('#anninn1.dat='));
+  await page.evaluate(() => zorvane.keys('P\r5\r60\r\r'));
+  await until(page, `${program}: the menu after Make`);
+  await page.waitForFunction(() => document.getElementById('share').href.includes('net1Cycles=60'));
+  const link = await page.getAttribute('#share', 'href');
+  assert.match(link, /\?example=default&delay=0&set=net1Cycles=60#anninn1\.dat=[\w-]+&anntest1\.dat=[\w-]+$/,
+               `${program}: the link`);
+  const expected = await runAndKeep(page, 'in the first page');
+  await first.close();
+
+  const second = await browser.newContext();
+  await second.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  const opened = await second.newPage();
+  await opened.goto(link);
+  await until(opened, `${program}: the menu of the shared setup`);
+  compareFiles(`${program}'s shared setup after the Run`, await runAndKeep(opened, 'of the shared setup'), expected);
+  await second.close();
+}
+
+// After one visit the page starts with the network off, from what its service worker
+// kept; with the network back, the page is fetched anew, so a new build replaces the copy.
+async function testOffline(browser, base, program, requested) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  assert.strictEqual(await page.evaluate(() => zorvane.offlineReady()), true, `${program}: kept for offline use`);
+  const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
+  assert.deepStrictEqual([manifest.start_url, manifest.display, manifest.icons.length], [`${program}.html`, 'standalone', 1],
+                         `${program}: the manifest`);
+  await context.setOffline(true);
+  await page.reload();
+  await until(page, `${program}: the menu offline`);
+  assert.ok(await page.evaluate(() => zorvane.frame() !== null), `${program}: a picture offline`);
+  await context.setOffline(false);
+  const before = requested.length;
+  await page.reload();
+  await until(page, `${program}: the menu online again`);
+  const fetched = requested.slice(before);
+  assert.ok(fetched.includes(`${program}.html`) && fetched.includes(`${program}.wasm`),
+            `${program}: online again, the page is fetched anew: ${fetched}`);
+  await context.close();
+}
+
+// An upload says what it took and where it went, lists the warnings a Run's reading
+// gives (--check), mends LF line ends on request, and offers a file of another name as
+// the training or the test file.
+async function testUploads(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  const training = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'));
+  const test = fs.readFileSync(path.join(examples, 'letters', 'anntest1.dat'));
+  const lfOnly = Buffer.from(training.toString('latin1').replace(/\r\n/g, '\n'), 'latin1');
+  const onePattern = Buffer.from(test.toString('latin1').split('\r\n').slice(0, 8).join('\r\n') + '\r\n', 'latin1');
+  await page.setInputFiles('#upload', [
+    { name: 'anninn1.dat', mimeType: 'text/plain', buffer: lfOnly },
+    { name: 'anntest1.dat', mimeType: 'text/plain', buffer: onePattern },
+  ]);
+  await page.waitForFunction(() => document.querySelectorAll('#warnings li').length >= 2);
+  assert.strictEqual(await page.textContent('#received'),
+                     'Received anninn1.dat (the training patterns) and anntest1.dat (the test patterns), in the ' +
+                     'working folder: the next Run reads them.', `${program}: what the upload says`);
+  let warned = await page.$$eval('#warnings li', items => items.map(item => item.textContent));
+  assert.ok(warned.some(w => w.startsWith('anninn1.dat: ') && w.includes('without CR LF')), `${program}: ${warned}`);
+  assert.ok(warned.some(w => w.startsWith('anntest1.dat: ') && w.includes('fewer than Number of Input patterns (8)')),
+            `${program}: ${warned}`);
+  await page.click('#line-ends');
+  await page.waitForFunction(() => document.getElementById('received').textContent.includes('are now CR LF'));
+  await page.waitForFunction(() => ![...document.querySelectorAll('#warnings li')].some(li => li.textContent.includes('CR LF')));
+  assert.ok(Buffer.from(await page.evaluate(() => [...zorvane.file('anninn1.dat')])).equals(training),
+            `${program}: the line ends rewritten`);
+  assert.ok(await page.isHidden('#line-ends'), `${program}: the line-end button after mending`);
+
+  await page.setInputFiles('#upload', [{ name: 'my letters.txt', mimeType: 'text/plain', buffer: test }]);
+  await page.click('#offered button:has-text("anntest1.dat")');
+  await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
+  assert.strictEqual(await page.textContent('#received'),
+                     'Received my letters.txt as anntest1.dat, the test patterns, in the working folder.');
+  assert.ok(Buffer.from(await page.evaluate(() => [...zorvane.file('anntest1.dat')])).equals(test),
+            `${program}: the offered file as anntest1.dat`);
+  assert.ok(!(await page.evaluate(() => zorvane.files())).includes('my letters.txt'), `${program}: the other name kept`);
+  await context.close();
+}
+
+// The chooser lists the example folders with their lines, names an unknown example as
+// such, and asks before a change would lose what the session made.
+async function testExamples(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=nope`);
+  await until(page, `${program}: the menu of an unknown example`);
+  const chosen = await page.$eval('#example', select => select.selectedOptions[0].textContent);
+  assert.strictEqual(chosen, 'nope: no such example (the folder starts empty)', `${program}: the chooser on ?example=nope`);
+
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  const folders = fs.readdirSync(examples).filter(name => fs.statSync(path.join(examples, name)).isDirectory()).sort();
+  const offered = await page.$$eval('#example option', options => options.map(o => [o.value, o.textContent]));
+  assert.deepStrictEqual(offered.map(([value]) => value).sort(), folders, `${program}: the examples offered`);
+  assert.ok(offered.every(([value, text]) => text.startsWith(value + ': ') && !text.includes('\n')), `${program}: ${offered}`);
+  assert.ok(offered.some(([, text]) => text === 'letters: Eight letter-like training patterns (T, L, X, O, H, E, V, Z) ' +
+                                                 'and copies of them with one or two cells flipped as test set'));
+
+  // Nothing made yet: no question. After a Run: asked, and refused, nothing changes.
+  const asked = [];
+  page.on('dialog', dialog => { asked.push(dialog.message()); dialog.dismiss(); });
+  await page.evaluate(() => zorvane.keys('PP\r   '));
+  await until(page, `${program}: the menu after a Run`);
+  await page.selectOption('#example', 'default');
+  assert.strictEqual(asked.length, 1, `${program}: the question before losing a Run's files`);
+  assert.match(asked[0], /annout1\.dat/, `${program}: the question names the files`);
+  assert.strictEqual(await page.$eval('#example', select => select.value), 'letters', `${program}: the choice kept`);
+  assert.ok(page.url().includes('example=letters'), `${program}: the page left after a refusal`);
+  await context.close();
+
+  const fresh = await browser.newContext();
+  const second = await fresh.newPage();
+  second.on('dialog', dialog => { throw new Error(`${program}: asked with nothing to lose: ${dialog.message()}`); });
+  await second.goto(`${base}/${program}.html?example=letters`);
+  await until(second, `${program}: the menu`);
+  await Promise.all([second.waitForNavigation(), second.selectOption('#example', 'default')]);
+  assert.ok(second.url().includes('example=default'), `${program}: the change without loss`);
+  await fresh.close();
+}
+
+// The program's pattern editor in the page: a tap on a cell of another pattern turns it
+// on or off, the on-screen keys save and leave, and the program comes back on the file.
+async function testPatternEditor(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  await page.tap('button[data-draw="anninn1.dat"]');
+  await until(page, `${program}: the editor`);
+  assert.match((await spoken(page)).label, new RegExp(`^${program}: the pattern editor, anninn1\\.dat: pattern 1 of 8`),
+               `${program}: the editor's label`);
+  // Pattern 2 (the second grid), row 3, column 4: 17 + 154 + 3.5 * 16 across, 39 + 2.5 * 16 down.
+  const box = await page.locator('#screen').boundingBox();
+  await page.tap('#screen', { position: { x: (17 + 154 + 3.5 * 16) / 640 * box.width, y: (39 + 2.5 * 16) / 480 * box.height } });
+  await until(page, `${program}: the editor after a tap`);
+  assert.match((await spoken(page)).label, /pattern 2 of 8, page 1 of 1, changed$/, `${program}: the tap's pattern`);
+  await tapKeys(page, ['s']);
+  await until(page, `${program}: the editor after saving`);
+  await tapKeys(page, ['Escape']);
+  await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').endsWith('the command menu'));
+  await until(page, `${program}: the menu after the editor`);
+  const lines = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'), 'latin1').split('\r\n');
+  const row = lines[8 + 2];
+  lines[8 + 2] = row.slice(0, 3) + (row[3] === '1' ? '0' : '1') + row.slice(4);
+  const drawn = Buffer.from(await page.evaluate(() => [...zorvane.file('anninn1.dat')]));
+  assert.strictEqual(drawn.toString('latin1'), lines.join('\r\n'), `${program}: the drawn file`);
+  await context.close();
+}
+
+// A bad address option: one line that names it and why, no command-line help, and a way
+// to start with the defaults.
+async function testRefusals(browser, base, program) {
+  const cases = [
+    ['set=bogus=1', /^The address option set=bogus=1 is refused: unknown parameter "bogus"/],
+    ['delay=-5', /^The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000\.$/],
+    ['set=learningRate=1e999', /^The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range/],
+  ];
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  for (const [option, line] of cases) {
+    await page.goto(`${base}/${program}.html?example=letters&${option}`);
+    await until(page, `${program}: the refusal of ${option}`, true);
+    const shown = await page.evaluate(() => ({ alert: document.querySelector('[role="alert"]').textContent,
+                                               text: document.body.innerText,
+                                               defaults: !document.getElementById('defaults').hidden,
+                                               restart: !document.getElementById('restart').hidden }));
+    assert.match(shown.alert, line, `${program}: the refusal of ${option}`);
+    assert.ok(!shown.text.includes('/H'), `${program}: the command-line help is shown for ${option}`);
+    assert.deepStrictEqual([shown.defaults, shown.restart], [true, false], `${program}: the buttons after ${option}`);
+  }
+  await Promise.all([page.waitForNavigation(), page.click('#defaults')]);
+  assert.strictEqual(new URL(page.url()).search, '?example=letters', `${program}: the defaults' address`);
+  await until(page, `${program}: the menu with the defaults`);
+  await context.close();
+}
+
 async function main() {
   const [webDir, nativeDir, ...programs] = process.argv.slice(2);
   if (!webDir || !nativeDir || programs.length === 0) {
@@ -353,12 +801,12 @@ async function main() {
   const requested = [];
   const server = await serve(path.resolve(webDir), requested);
   const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvane-chromium-'));
-  const browser = await chromium.launchPersistentContext(profile, {
+  const chromiumProcess = await chromium.launch({
     executablePath: findChromium(),
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+  const browser = await chromiumProcess.newContext();
   // Bytes leave the page as base64 text.
   await browser.addInitScript(() => {
     window.toBase64 = bytes => {
@@ -370,9 +818,8 @@ async function main() {
   try {
     for (const program of programs) await testProgram(browser, base, requested, path.resolve(nativeDir), program);
   } finally {
-    await browser.close();
+    await chromiumProcess.close();
     server.close();
-    fs.rmSync(profile, { recursive: true });
   }
 }
 

@@ -1,0 +1,311 @@
+#include "app/workspace.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/command_line.h"
+#include "platform/system/backend.h"
+#include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
+#include "screens/parameter_editor.h"
+
+extern char** environ;
+
+#ifndef ZORVANE_EXAMPLES_DIR
+#define ZORVANE_EXAMPLES_DIR "../share/zorvane/examples"
+#endif
+#ifndef ZORVANE_SOURCE_EXAMPLES_DIR
+#define ZORVANE_SOURCE_EXAMPLES_DIR "../examples"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTrainingSet = "anninn1.dat";
+// An ARGS or DESCRIPTION file larger than this is no such file.
+constexpr std::uintmax_t kLargestSmallFile = 4096;
+// An installed example's file is copied whole; none is near this.
+constexpr std::uintmax_t kLargestExampleFile = 16 << 20;
+// xdg-user-dir answers at once; one that does not is not waited for.
+constexpr int kAnswerMilliseconds = 2000;
+
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+bool isFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The bytes of a regular file of at most `largest` bytes; false for anything else. Read
+// with the system's calls: the streams' number parsing would come along in the page.
+bool readWholeFile(const fs::path& path, std::uintmax_t largest, std::string& bytes) {
+  std::error_code error;
+  bytes.clear();
+  if (!isFile(path) || fs::file_size(path, error) > largest || error) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= largest) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return got == 0 && bytes.size() <= largest;
+}
+
+// The first line of a small text file, without its line end.
+std::string firstLine(const fs::path& path) {
+  std::string text;
+  if (!readWholeFile(path, kLargestSmallFile, text)) return "";
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// An executable of that name in an absolute folder of PATH; a relative entry (the
+// current folder) is never searched.
+std::string findInPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (entry.empty() || entry.front() != '/') continue;
+    const std::string candidate = std::string(entry) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// What `xdg-user-dir DOCUMENTS` writes, started without a shell, with no input, its
+// complaints discarded; empty when it cannot be run or does not answer in time.
+std::string askForDocumentsFolder() {
+  const std::string tool = findInPath("xdg-user-dir");
+  if (tool.empty()) return "";
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char* const arguments[] = {const_cast<char*>("xdg-user-dir"), const_cast<char*>("DOCUMENTS"),
+                             nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  std::string answer;
+  if (spawned == 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd wait{pipeEnds[0], POLLIN, 0};
+      if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[512];
+      const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      answer.append(buffer, static_cast<std::size_t>(got));
+      if (answer.size() > PATH_MAX) break;
+    }
+    // Ended, or made to end: the child is never left behind.
+    if (::waitpid(child, nullptr, WNOHANG) == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  }
+  ::close(pipeEnds[0]);
+  return answer;
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  const passwd* user = ::getpwuid(::getuid());
+  if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') return user->pw_dir;
+  return "/";
+}
+
+// Copies `from` to `to` unless `to` exists. The copy is made under a passing name and
+// then linked into place, so that a copy cut short never stands as the user's file;
+// where the file system links nothing, it is written in place, created only if missing.
+void copyIfMissing(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(to, error))) return;
+  std::string bytes;
+  if (!readWholeFile(from, kLargestExampleFile, bytes)) return;
+  auto writeNew = [&](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+    const bool whole = ::close(fd) == 0 && done == bytes.size();
+    if (!whole) ::unlink(path.c_str());
+    return whole;
+  };
+  const fs::path passing =
+      to.parent_path() / (".zorvane-copy-" + std::to_string(::getpid()) + "-" +
+                          to.filename().string());
+  ::unlink(passing.c_str());
+  if (!writeNew(passing)) return;
+  const int linked = ::link(passing.c_str(), to.c_str());
+  const int linkError = errno;
+  ::unlink(passing.c_str());
+  if (linked != 0 && linkError != EEXIST) writeNew(to);
+}
+
+bool isOptionWord(std::string_view word, std::string_view name) {
+  return word == name || (word.size() > name.size() && word.substr(0, name.size()) == name &&
+                          word[name.size()] == '=');
+}
+
+}  // namespace
+
+std::string acceptedDocumentsAnswer(std::string_view answer) {
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.remove_suffix(1);
+  if (answer.empty() || answer.front() != '/' || answer.find('\n') != std::string_view::npos ||
+      answer.find('\0') != std::string_view::npos) {
+    return "";
+  }
+  const std::string folder(answer);
+  return isFolder(folder) ? folder : "";
+}
+
+std::string defaultWorkspaceFolder() {
+  std::string documents = acceptedDocumentsAnswer(askForDocumentsFolder());
+  if (documents.empty()) documents = homeFolder();
+  if (documents.size() > 1 && documents.back() == '/') documents.pop_back();
+  return (documents == "/" ? "" : documents) + "/Zorvane";
+}
+
+std::string examplesFolder() {
+  const std::string folder = programFolder();
+  if (folder.empty()) return "";
+  const std::string installed = folder + ZORVANE_EXAMPLES_DIR;
+  if (isFolder(installed)) return installed;
+  // A program in its build folder, which CMake's cache marks.
+  const std::string source = folder + ZORVANE_SOURCE_EXAMPLES_DIR;
+  if (isFile(folder + "CMakeCache.txt") && isFolder(source)) return source;
+  return "";
+}
+
+bool prepareWorkspace(const std::string& folder, const std::string& examples, std::string& error) {
+  std::error_code failure;
+  fs::create_directories(folder, failure);
+  if (!isFolder(folder)) {
+    error = "the workspace " + folder + " cannot be made (" +
+            (failure ? failure.message() : std::string("a file has that name")) + ")";
+    return false;
+  }
+  if (examples.empty()) return true;
+  for (const auto& example : fs::directory_iterator(examples, failure)) {
+    if (!example.is_directory(failure)) continue;
+    const fs::path target = fs::path(folder) / example.path().filename();
+    fs::create_directory(target, failure);
+    if (!isFolder(target.string())) continue;  // a file of the user's has the name
+    for (const auto& file : fs::directory_iterator(example.path(), failure)) {
+      if (file.is_regular_file(failure)) copyIfMissing(file.path(), target / file.path().filename());
+    }
+  }
+  return true;
+}
+
+std::vector<WorkspaceEntry> workspaceEntries(const std::string& folder,
+                                             const std::string& examples) {
+  std::vector<WorkspaceEntry> entries;
+  std::error_code failure;
+  for (const auto& sub : fs::directory_iterator(folder, failure)) {
+    const std::string name = sub.path().filename().string();
+    if (name.empty() || name[0] == '.' || !sub.is_directory(failure)) continue;
+    const bool example = !examples.empty() && isFolder(examples + "/" + name);
+    if (!example && !isFile(sub.path() / kTrainingSet)) continue;
+    entries.push_back({name, firstLine(sub.path() / "DESCRIPTION")});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const WorkspaceEntry& a, const WorkspaceEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool readFolderOptions(const std::string& folder, FolderOptions& options, std::string& error) {
+  options = FolderOptions{};
+  const fs::path file = fs::path(folder) / "ARGS";
+  std::error_code failure;
+  if (!fs::exists(fs::symlink_status(file, failure))) return true;
+  std::string text;
+  if (!readWholeFile(file, kLargestSmallFile, text)) {
+    error = "its ARGS is no small text file";
+    return false;
+  }
+  std::vector<std::string> words;
+  std::string word;
+  for (const char character : text + ' ') {
+    if (character == ' ' || character == '\t' || character == '\n' || character == '\r') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(character);
+    }
+  }
+  // Only what sets the Run's parameters and its pace: an option that names a file or
+  // changes how the program runs is not for a folder to choose.
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--set" || word == "--delay") {
+      ++i;
+    } else if (!isOptionWord(word, "--set") && !isOptionWord(word, "--delay")) {
+      error = "its ARGS may hold only --set and --delay, not '" + word + "'";
+      return false;
+    }
+  }
+  std::vector<char*> argv{const_cast<char*>(programName())};
+  for (std::string& word : words) argv.push_back(word.data());
+  CommandLine parsed;
+  if (!parseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed, error)) {
+    error = "its ARGS: " + error;
+    return false;
+  }
+  for (const auto& [name, value] : parsed.settings) {
+    if (!setParameterFromText(name, value, error)) {
+      error = "its ARGS: --set " + name + "=" + value + ": " + error;
+      return false;
+    }
+  }
+  options.settings = parsed.settings;
+  options.delayGiven = parsed.delayGiven;
+  options.delay = parsed.window.delay;
+  return true;
+}
+
+void noteMissingTrainingSet(int errorNumber, std::string& note) {
+  if (errorNumber != kFileNotFound || ::access(kTrainingSet, F_OK) == 0) return;
+  std::error_code failure;
+  const std::string here = fs::current_path(failure).string();
+  note = std::string("There is no ") + kTrainingSet + " in " + (failure ? "this folder" : here) +
+         ". \"" + programName() + " --workspace\" offers the examples to start in.";
+}
