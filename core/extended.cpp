@@ -125,16 +125,20 @@ Wide divideWide(std::uint64_t dividend, std::uint64_t divisor, std::uint64_t& re
   const bool top = dividend >= divisor;
   const std::uint64_t rest = dividend - (top ? divisor : 0);
 #if defined(__x86_64__)
-  std::uint64_t quotient = 0;
-  __asm__("divq %[divisor]"
-          : "=a"(quotient), "=d"(remainder)
-          : "a"(std::uint64_t{0}), "d"(rest), [divisor] "rm"(divisor)
-          : "cc");
-#else
+  // A divisor without its top bit (never formed here) would overflow the machine's
+  // division, which traps: it takes the compiler's.
+  if (rest < divisor) {
+    std::uint64_t quotient = 0;
+    __asm__("divq %[divisor]"
+            : "=a"(quotient), "=d"(remainder)
+            : "a"(std::uint64_t{0}), "d"(rest), [divisor] "rm"(divisor)
+            : "cc");
+    return Wide{top} << 64 | quotient;
+  }
+#endif
   const Wide wide = Wide{rest} << 64;
   const auto quotient = static_cast<std::uint64_t>(wide / divisor);
   remainder = static_cast<std::uint64_t>(wide - Wide{quotient} * divisor);
-#endif
   return Wide{top} << 64 | quotient;
 }
 
