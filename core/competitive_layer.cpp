@@ -91,9 +91,9 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
   for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].value();
   for (int t = 0; t < terms.count; ++t) {
     const int i = terms.inputs[t];
-    const Evaluation input = state.inputVector[i];
+    const float input = state.inputVector[i].value();
     for (int k = 0; k < Units; ++k) {
-      carried[k] = toFloat(Evaluation(state.weights[first + k][i]) * input + widen(carried[k]));
+      carried[k] = multiplyAddStored(state.weights[first + k][i].value(), input, carried[k]);
     }
   }
   // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
@@ -107,6 +107,38 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
 }
 
 constexpr int kSideBySide = ZORVANE_REAL48 ? 4 : 8;
+
+// The learning steps of the current unit's row where the rate is a single (a unit fires
+// with 1, so it is the learning rate itself): each term as three singles, the same value
+// as the expression in the Evaluation type. False where the rate is none.
+template <class Rate>
+bool learnInSingles(const Rate& rate) {
+#if ZORVANE_REAL48
+  (void)rate;
+  return false;
+#else
+  const float singleRate = toFloat(rate);
+  if (!(widen(singleRate) == rate)) return false;
+  auto& weights = state.weights[state.currentUnit];
+  for (int i = 1; i <= state.inputCount; ++i) {
+    weights[i] = Single::stored(
+        multiplyAddStored(singleRate, state.inputVector[i].value(), weights[i].value()));
+    state.weightSum = Single::stored(addStored(state.weightSum.value(), weights[i].value()));
+  }
+  return true;
+#endif
+}
+
+void scaleWeights() {
+  auto& weights = state.weights[state.currentUnit];
+  for (int i = 1; i <= state.inputCount; ++i) {
+#if ZORVANE_REAL48
+    weights[i] = weights[i] * state.weightSum;
+#else
+    weights[i] = Single::stored(multiplyStored(weights[i].value(), state.weightSum.value()));
+#endif
+  }
+}
 
 }  // namespace
 
@@ -196,14 +228,14 @@ void learn() {
   // The first product of every step's term is the same: it is formed once, in the type
   // the expression forms it in.
   const auto rate = Real(state.fired[u]) * state.learningRate;
-  for (int i = 1; i <= state.inputCount; ++i) {
-    state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
-    state.weightSum = state.weightSum + state.weights[u][i];
+  if (!learnInSingles(rate)) {
+    for (int i = 1; i <= state.inputCount; ++i) {
+      state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
+      state.weightSum = state.weightSum + state.weights[u][i];
+    }
   }
   // A row summing to 0 (only with negative parameters) has no scale factor: it stays.
   if (state.weightSum == Real(0)) return;
   state.weightSum = state.normalization / state.weightSum;
-  for (int i = 1; i <= state.inputCount; ++i) {
-    state.weights[u][i] = state.weights[u][i] * state.weightSum;
-  }
+  scaleWeights();
 }

@@ -118,6 +118,30 @@ Extended propagateNaN(Extended a, Extended b) {
   return quietNaN(a.isNegative() ? b : a);
 }
 
+// dividend * 2^64 / divisor, both with their top bit set: a quotient of 64 or 65 bits.
+Wide divideWide(std::uint64_t dividend, std::uint64_t divisor, std::uint64_t& remainder) {
+  // Past the quotient's top bit the rest is below the divisor, which one 128/64
+  // division by the machine takes where it has one.
+  const bool top = dividend >= divisor;
+  const std::uint64_t rest = dividend - (top ? divisor : 0);
+#if defined(__x86_64__)
+  // A divisor without its top bit (never formed here) would overflow the machine's
+  // division, which traps: it takes the compiler's.
+  if (rest < divisor) {
+    std::uint64_t quotient = 0;
+    __asm__("divq %[divisor]"
+            : "=a"(quotient), "=d"(remainder)
+            : "a"(std::uint64_t{0}), "d"(rest), [divisor] "rm"(divisor)
+            : "cc");
+    return Wide{top} << 64 | quotient;
+  }
+#endif
+  const Wide wide = Wide{rest} << 64;
+  const auto quotient = static_cast<std::uint64_t>(wide / divisor);
+  remainder = static_cast<std::uint64_t>(wide - Wide{quotient} * divisor);
+  return Wide{top} << 64 | quotient;
+}
+
 Extended add(Extended a, Extended b) {
   if (isSpecial(a) || isSpecial(b)) {
     if (a.isNaN() || b.isNaN()) {
@@ -288,6 +312,30 @@ Extended soft_extended::multiplyAnyValues(Extended a, Extended b) {
 
 Extended operator/(Extended a, Extended b) {
   const bool negative = a.isNegative() != b.isNegative();
+  const int fieldA = exponentField(a);
+  const int fieldB = exponentField(b);
+  if (soft_extended::isNormal(fieldA) && soft_extended::isNormal(fieldB)) {
+    // Two normal operands: the quotient's last 64 bits, the bit below them (the remainder
+    // against half the divisor) and whether anything remains round it.
+    std::uint64_t remainder = 0;
+    const Wide quotient = divideWide(a.significand(), b.significand(), remainder);
+    const bool top = (quotient >> 64) != 0;
+    const auto low = static_cast<std::uint64_t>(quotient);
+    std::uint64_t kept = top ? kIntegerBit | low >> 1 : low;
+    const std::uint64_t rest = b.significand() - remainder;  // remainder >= rest: the bit below is 1
+    const bool roundBit = top ? (low & 1U) != 0 : remainder >= rest;
+    const bool exactHalf = top ? remainder == 0 : remainder == rest;
+    int field = fieldA - fieldB + kBias - (top ? 0 : 1);
+    if (roundBit && (!exactHalf || (kept & 1U) != 0)) {
+      if (++kept == 0) {
+        kept = kIntegerBit;
+        ++field;
+      }
+    }
+    if (field >= 1 && field < kMaxExponent) {
+      return Extended::fromBits(signBit(negative) | static_cast<std::uint16_t>(field), kept);
+    }
+  }
   if (isSpecial(a) || isSpecial(b)) {
     if (a.isNaN() || b.isNaN()) {
       return propagateNaN(a, b);
@@ -307,9 +355,8 @@ Extended operator/(Extended a, Extended b) {
   const Parts y = unpack(b);
   // 64 or 65 quotient bits; the last one found, the bit below it and whether anything
   // remains decide the rounding.
-  const Wide dividend = Wide{x.significand} << 64;
-  const Wide quotient = dividend / y.significand;
-  const auto remainder = static_cast<std::uint64_t>(dividend - quotient * y.significand);
+  std::uint64_t remainder = 0;
+  const Wide quotient = divideWide(x.significand, y.significand, remainder);
   if ((quotient >> 64) != 0) {
     const Wide magnitude = quotient << 63 | (remainder != 0 ? 1U : 0U);
     return roundWide(negative, magnitude, x.exponent - y.exponent);
@@ -369,4 +416,8 @@ std::int16_t truncToInt16(Extended value) {
   }
   const auto magnitude = static_cast<std::int32_t>(parts.significand >> (63 - parts.exponent));
   return static_cast<std::int16_t>(parts.negative ? -magnitude : magnitude);
+}
+
+float soft_extended::multiplyAddStoredAnyValues(float a, float b, float c) {
+  return (Extended::fromFloat(a) * Extended::fromFloat(b) + Extended::fromFloat(c)).toFloat();
 }

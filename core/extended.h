@@ -149,7 +149,6 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
 }
 
 [[gnu::always_inline]] inline Extended operator+(Extended a, Extended b) {
-  using soft_extended::Wide;
   int fieldA = a.signExponent() & Extended::kMaxExponent;
   int fieldB = b.signExponent() & Extended::kMaxExponent;
   if (!soft_extended::isNormal(fieldA) || !soft_extended::isNormal(fieldB)) {
@@ -162,19 +161,21 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
     }
     return soft_extended::addAnyValues(a, b);
   }
-  if (fieldA < fieldB || (fieldA == fieldB && a.significand() < b.significand())) {
-    const Extended larger = b;
-    b = a;
-    a = larger;
-    fieldB = fieldA;
-    fieldA = a.signExponent() & Extended::kMaxExponent;
-  }
+  // The larger magnitude first, chosen without a jump: which one it is is a coin toss.
+  const bool swap = fieldA < fieldB || (fieldA == fieldB && a.significand() < b.significand());
+  const Extended first = swap ? b : a;
+  b = swap ? a : b;
+  a = first;
+  const int distance = swap ? fieldB - fieldA : fieldA - fieldB;
+  fieldA = swap ? fieldB : fieldA;
   const bool negative = a.isNegative();
-  const int distance = fieldA - fieldB;
   // Where the smaller one loses no bit in its alignment and the larger has room for the
-  // carry, the sum is exact in one 64-bit word: no rounding, no 128-bit arithmetic.
-  if (distance < 63 && (a.significand() & 1U) == 0 &&
-      (b.significand() & ((std::uint64_t{2} << distance) - 1)) == 0) {
+  // carry, the sum is exact in one 64-bit word: no rounding, no 128-bit arithmetic. One
+  // test of the three conditions, so that full significands do not guess at each.
+  const bool exactInOneWord =
+      distance < 63 &&
+      ((a.significand() & 1U) | (b.significand() & ((std::uint64_t{2} << (distance & 63)) - 1))) == 0;
+  if (exactInOneWord) {
     const std::uint64_t larger = a.significand() >> 1;
     const std::uint64_t smaller = b.significand() >> (distance + 1);
     const std::uint64_t sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
@@ -188,27 +189,49 @@ inline bool roundNormal(std::uint16_t sign, Wide magnitude, int field, Extended&
                                 sum << shift);
     }
   }
-  // As in addAnyValues: the larger one at bits 126..63, the smaller one aligned below it
-  // with the bits it loses kept as one sticky bit.
-  const Wide larger = Wide{a.significand()} << 63;
-  Wide smaller = 1;
-  if (distance < 127) {
-    const Wide aligned = Wide{b.significand()} << 63;
-    smaller = aligned >> distance;
-    smaller |= (smaller << distance) != aligned ? 1U : 0U;
+  // Within a significand's length of each other the sum is formed exactly in two words:
+  // the larger significand's places and the 64 below them.
+  if (distance <= 64) {
+    const std::uint64_t x = a.significand();
+    const std::uint64_t y = b.significand();
+    const std::uint64_t within = distance < 64 ? y >> distance : 0;
+    const std::uint64_t below = distance == 0 ? 0 : y << ((64 - distance) & 63);
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    int field = fieldA;
+    if (negative == b.isNegative()) {
+      std::uint64_t sum = 0;
+      // A carry, as often as not, moves the sum one place down without a jump: the bit
+      // moved out joins the bits below, the last of which stays as the sticky bit.
+      const std::uint64_t carry = __builtin_add_overflow(x, within, &sum) ? 1U : 0U;
+      high = sum >> carry | carry << 63;
+      low = (sum << 63 & (0 - carry)) | below >> carry | (below & carry);
+      field += static_cast<int>(carry);
+    } else {
+      const std::uint64_t difference = x - within - (below != 0 ? 1U : 0U);
+      if (difference == 0) {
+        return soft_extended::addAnyValues(a, b);
+      }
+      // More than one place of cancellation only where the bits below are one or none.
+      const int shift = std::countl_zero(difference);
+      const std::uint64_t fraction = 0 - below;
+      high = difference << shift | (fraction >> 1) >> (63 - shift);
+      low = fraction << shift;
+      field -= shift;
+    }
+    const bool up = low > Extended::kIntegerBit ||
+                    (low == Extended::kIntegerBit && (high & 1U) != 0);
+    high += up ? 1U : 0U;
+    if (high == 0) {  // rounded up to the next power of two
+      high = Extended::kIntegerBit;
+      ++field;
+    }
+    if (field >= 1 && field < Extended::kMaxExponent) {
+      return Extended::fromBits(static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | field),
+                                high);
+    }
   }
-  const Wide sum = negative == b.isNegative() ? larger + smaller : larger - smaller;
-  if (sum == 0) {
-    return {};
-  }
-  const auto high = static_cast<std::uint64_t>(sum >> 64);
-  const int shift = high != 0 ? std::countl_zero(high)
-                              : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
-  Extended result;
-  return soft_extended::roundNormal(negative ? 0x8000U : 0U, sum << shift, fieldA + 1 - shift,
-                                    result)
-             ? result
-             : soft_extended::addAnyValues(a, b);
+  return soft_extended::addAnyValues(a, b);
 }
 // The sum with the second operand's sign turned, inline for two normal operands; out of
 // line otherwise, where a NaN operand must come through as it is, not negated.
@@ -278,3 +301,72 @@ inline Evaluation asExtended(Extended value) { return value; }
 inline Evaluation widen(float value) { return Extended::fromFloat(value); }
 inline float toFloat(Evaluation value) { return value.toFloat(); }
 #endif
+
+namespace soft_extended {
+// a * b + c of three singles in Extended, stored as a single.
+float multiplyAddStoredAnyValues(float a, float b, float c);
+// The same, by way of doubles where they give the same bits.
+[[gnu::always_inline]] inline float multiplyAddStored(float a, float b, float c) {
+#if FLT_EVAL_METHOD != 0
+  return multiplyAddStoredAnyValues(a, b, c);  // doubles evaluated wider
+#else
+  // The product of two singles is exact in a double, and the sum is rounded there once, to
+  // `sum`. Unless `sum` is a point halfway between two singles, the exact sum, its 64-bit
+  // rounding and `sum` all lie between the same two such points (each rounding to nearest
+  // stays on the side of a point that the format can hold), so that storing any of them
+  // gives the same single.
+  const double product = static_cast<double>(a) * static_cast<double>(b);
+  const double sum = product + static_cast<double>(c);
+  const auto bits = std::bit_cast<std::uint64_t>(sum);
+  // The double's exponent fields of the single's normal range, and the 29 bits below a
+  // single's last place there.
+  const std::uint64_t field = (bits >> 52) & 0x7FFU;
+  constexpr std::uint64_t kBelowSingle = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+  if (field - 897 < 254 && (bits & kBelowSingle) != kHalfway) {
+    return static_cast<float>(sum);
+  }
+  // Where the sum is exact (its rounding error, found by the two-sum steps, is zero),
+  // storing it is one rounding of the exact value too.
+  const double fromC = sum - product;
+  const double error = (product - (sum - fromC)) + (static_cast<double>(c) - fromC);
+  return error == 0.0 ? static_cast<float>(sum) : multiplyAddStoredAnyValues(a, b, c);
+#endif
+}
+// a * b of two singles stored: exact in a double, so that storing rounds once. A NaN
+// takes the NaN rule of the extended unit, which doubles do not share.
+[[gnu::always_inline]] inline float multiplyStored(float a, float b) {
+#if FLT_EVAL_METHOD == 0
+  const double product = static_cast<double>(a) * static_cast<double>(b);
+  if (product == product) {
+    return static_cast<float>(product);
+  }
+#endif
+  return (Extended::fromFloat(a) * Extended::fromFloat(b)).toFloat();
+}
+}  // namespace soft_extended
+
+// a * b + c of three singles, evaluated in Evaluation and stored as a single: the term of
+// every input sum.
+inline float multiplyAddStored(float a, float b, float c) {
+#if ZORVANE_HARDWARE_EXTENDED
+  return toFloat(widen(a) * widen(b) + widen(c));
+#else
+  return soft_extended::multiplyAddStored(a, b, c);
+#endif
+}
+// a + b and a * b of two singles, stored as singles.
+inline float addStored(float a, float b) {
+#if ZORVANE_HARDWARE_EXTENDED
+  return toFloat(widen(a) + widen(b));
+#else
+  return soft_extended::multiplyAddStored(1.0F, a, b);
+#endif
+}
+inline float multiplyStored(float a, float b) {
+#if ZORVANE_HARDWARE_EXTENDED
+  return toFloat(widen(a) * widen(b));
+#else
+  return soft_extended::multiplyStored(a, b);
+#endif
+}

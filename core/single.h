@@ -40,6 +40,12 @@ class Single {
   explicit operator long double() const { return value_; }
 #endif
   float value() const { return value_; }
+  // A result already rounded to single precision, stored: beyond the range as above.
+  static Single stored(float rounded) {
+    Single s;
+    s.value_ = std::isfinite(rounded) ? rounded : beyondRange(rounded);
+    return s;
+  }
   static Single fromFloat(float f) {
     Single s;
     s.value_ = f;

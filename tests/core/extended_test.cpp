@@ -510,6 +510,55 @@ TEST(ExtendedAgainstHardware, ConversionsAgree) {
   });
 }
 
+// A single for the stored terms: any bits at times (NaNs, infinities, subnormals), else
+// a value within 2^+-60 of 1.
+float anySingle(Operands& o) {
+  if (o.below(8) == 0) return std::bit_cast<float>(static_cast<std::uint32_t>(o.word()));
+  const auto significand = static_cast<float>((o.word() >> 40) | 1U << 23);
+  const float value = std::ldexp(significand, static_cast<int>(o.below(120)) - 60 - 23);
+  return o.below(2) != 0 ? -value : value;
+}
+
+// The terms stored by way of doubles: against the hardware's a * b + c and a * b stored,
+// on terms of any singles, on sums of a single and 1 * a, and on products landing just
+// off, or on, half a last place of c: there the double's sum falls on a point halfway
+// between two singles while the exact sum may not.
+TEST(ExtendedAgainstHardware, StoredTermsAgree) {
+  const auto stored = [](float a, float b, float c) {
+    const float soft = soft_extended::multiplyAddStored(a, b, c);
+    const auto hardware = static_cast<float>(static_cast<long double>(a) * b + c);
+    if (hex(soft) == hex(hardware)) return std::string();
+    return hex(a) + " * " + hex(b) + " + " + hex(c) + ": " + hex(soft) + ", the hardware " +
+           hex(hardware);
+  };
+  expectAgreement("a * b + c stored", [&stored](Operands& o) {
+    const float c = anySingle(o);
+    switch (o.below(4)) {
+      case 0: {
+        // (1 + 2^-j) times (1 +- 2^-j): half a last place of c and a little, above or below.
+        const int j = 1 + static_cast<int>(o.below(23));
+        const int exponent = std::ilogb(c) - 24;
+        const float step = std::ldexp(1.0F, -j);
+        float a = std::ldexp(1.0F + step, exponent);
+        if (o.below(2) != 0) a = -a;
+        return stored(a, o.below(2) != 0 ? 1.0F - step : 1.0F + step, c);
+      }
+      case 1:
+        return stored(1.0F, anySingle(o), c);
+      default:
+        return stored(anySingle(o), anySingle(o), c);
+    }
+  });
+  expectAgreement("a * b stored", [](Operands& o) {
+    const float a = anySingle(o);
+    const float b = anySingle(o);
+    const float soft = soft_extended::multiplyStored(a, b);
+    const auto hardware = static_cast<float>(static_cast<long double>(a) * b);
+    if (hex(soft) == hex(hardware)) return std::string();
+    return hex(a) + " * " + hex(b) + ": " + hex(soft) + ", the hardware " + hex(hardware);
+  });
+}
+
 // Every float and every int32 converts as the hardware converts it: a long run (about a
 // minute), so disabled in the default tests. Run it with
 //   extended_test --gtest_also_run_disabled_tests --gtest_filter='*EveryFloatAndInt32*'
