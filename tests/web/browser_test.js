@@ -15,6 +15,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
+const { findChromium } = require('./find_chromium');
 
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -31,17 +32,6 @@ const kAddressSetting = 'maxRandom=0.5';
 // time measured on a shared machine is no test.
 const kSpeedGoal = 2;
 const kTimedRuns = 3;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on the PATH (set CHROMIUM)');
-}
 
 // Serves the files of one folder, nothing above it; `requested` collects the names asked
 // for.

@@ -10,21 +10,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
+const { findChromium } = require('./find_chromium');
 
 const kLetters = path.join(__dirname, '..', '..', 'examples', 'letters');
 // 8 training and 8 test patterns with three pictures each, and the 64 units.
 const kPictures = 16 * 3 + 64;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on the PATH (set CHROMIUM)');
-}
 
 function makeReport(program) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvane-report-'));
