@@ -60,19 +60,16 @@ bool expansionIn128Bits(bool negative, std::uint32_t significand, int exponent,
   // The decimal digits of n, most significant first.
   char digits[40];
   int length = 0;
-  // Two digits per division.
+  // A 64-bit value has at most 20 digits; width pads with leading zeros.
   const auto appendDigits = [&](std::uint64_t value, int width) {
-    char reversed[21];
+    constexpr int kMostDigits = 20;
+    char reversed[kMostDigits];
     int n10 = 0;
-    while (value >= 100) {
-      const auto pair = static_cast<unsigned>(value % 100);
-      value /= 100;
-      reversed[n10++] = static_cast<char>('0' + pair % 10);
-      reversed[n10++] = static_cast<char>('0' + pair / 10);
-    }
-    reversed[n10++] = static_cast<char>('0' + value % 10);
-    if (value >= 10) reversed[n10++] = static_cast<char>('0' + value / 10);
-    while (n10 < width) reversed[n10++] = '0';
+    do {
+      reversed[n10++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 && n10 < kMostDigits);
+    while (n10 < width && n10 < kMostDigits) reversed[n10++] = '0';
     while (n10 > 0) digits[length++] = reversed[--n10];
   };
   const auto high = static_cast<std::uint64_t>(n / kTenPower19);

@@ -537,7 +537,8 @@ TEST(ExtendedAgainstHardware, StoredTermsAgree) {
       case 0: {
         // (1 + 2^-j) times (1 +- 2^-j): half a last place of c and a little, above or below.
         const int j = 1 + static_cast<int>(o.below(23));
-        const int exponent = std::ilogb(c) - 24;
+        // ilogb has no exponent for a zero, an infinity or a NaN: take 1's there.
+        const int exponent = (c != 0 && std::isfinite(c) ? std::ilogb(c) : 0) - 24;
         const float step = std::ldexp(1.0F, -j);
         float a = std::ldexp(1.0F + step, exponent);
         if (o.below(2) != 0) a = -a;
