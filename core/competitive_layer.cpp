@@ -17,14 +17,16 @@ std::int16_t windowBound(int cell, int distance) {
   return static_cast<std::int16_t>(std::clamp(cell + distance, 1, kSheetSide));
 }
 
-void handleFiredUnit() {
+// True where the unit fired and so learned.
+bool handleFiredUnit() {
   const int u = state.currentUnit;
-  if (state.fired[u] != 1) return;
+  if (state.fired[u] != 1) return false;
   inhibitNeighbours();
   state.activation[u] = Real(0);
   state.weightSum = Real(0);
   learn();
   state.fired[u] = 0;
+  return true;
 }
 
 void evaluateUnit() {
@@ -39,9 +41,10 @@ void testAndShowUnit() {
 }
 
 // The first pass of a cycle. No unit's input sum reads what another unit's test or meter
-// writes, so the sums may all come first and the tests and meters follow in unit order.
-void evaluateUnits() {
-  if (accumulateInputs(1, state.net1UnitCount)) {
+// writes, so the sums may all come first (`summed`) and the tests and meters follow in
+// unit order.
+void evaluateUnits(bool summed) {
+  if (summed) {
     countFromTo(state.currentUnit, 1, state.net1UnitCount, testAndShowUnit);
   } else {
     countFromTo(state.currentUnit, 1, state.net1UnitCount, evaluateUnit);
@@ -71,21 +74,22 @@ bool takesEveryTerm(const Real& sum) {
 template <int Units>
 bool sumSideBySide(int first, const Terms& terms, Real* sums) {
 #if ZORVANE_REAL48
-  // The 48-bit operations on their inline paths only; anything else, a range error
-  // among them, is left to the units one by one.
-  std::uint64_t carried[Units];
-  for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].bits48();
-  bool inRange = true;
+  // Carried as doubles; a range error among them, or a result below the range, is left to
+  // the units one by one.
+  double carried[Units];
+  for (int k = 0; k < Units; ++k) carried[k] = SixByteReal::carried(state.activation[first + k].bits48());
+  std::uint64_t outOfRange = 0;
   for (int t = 0; t < terms.count; ++t) {
     const int i = terms.inputs[t];
-    const std::uint64_t input = state.inputVector[i].bits48();
+    const double input = SixByteReal::carried(state.inputVector[i].bits48());
     for (int k = 0; k < Units; ++k) {
-      inRange &= SixByteReal::multiplyAddInRange(state.weights[first + k][i].bits48(), input,
-                                                 carried[k]);
+      carried[k] = SixByteReal::multiplyAddCarried(
+          SixByteReal::carried(state.weights[first + k][i].bits48()), input, carried[k],
+          outOfRange);
     }
   }
-  for (int k = 0; k < Units; ++k) sums[k] = SixByteReal::fromBits48(carried[k]);
-  return inRange;
+  for (int k = 0; k < Units; ++k) sums[k] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(carried[k]));
+  return outOfRange == 0;
 #else
   float carried[Units];
   for (int k = 0; k < Units; ++k) carried[k] = state.activation[first + k].value();
@@ -108,18 +112,34 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
 
 constexpr int kSideBySide = ZORVANE_REAL48 ? 4 : 8;
 
-// The learning steps of the current unit's row where the rate is a single (a unit fires
-// with 1, so it is the learning rate itself): each term as three singles, the same value
-// as the expression in the Evaluation type. False where the rate is none.
+// The learning steps of the current unit's row on the build's own fast path, false where
+// there is none: the caller then takes the general operations in the same order.
 template <class Rate>
-bool learnInSingles(const Rate& rate) {
+bool learnRow(const Rate& rate) {
+  auto& weights = state.weights[state.currentUnit];
 #if ZORVANE_REAL48
-  (void)rate;
-  return false;
+  // Carried as doubles, the row kept apart until no result has left the range.
+  double row[kUnitCount + 1];
+  std::uint64_t outOfRange = 0;
+  const double carriedRate = SixByteReal::carried(rate.bits48());
+  double weightSum = SixByteReal::carried(state.weightSum.bits48());
+  for (int i = 1; i <= state.inputCount; ++i) {
+    row[i] = SixByteReal::multiplyAddCarried(
+        carriedRate, SixByteReal::carried(state.inputVector[i].bits48()),
+        SixByteReal::carried(weights[i].bits48()), outOfRange);
+    weightSum = SixByteReal::sumCarried(weightSum, row[i], outOfRange);
+  }
+  if (outOfRange != 0) return false;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    weights[i] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(row[i]));
+  }
+  state.weightSum = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(weightSum));
+  return true;
 #else
+  // Where the rate is a single (a unit fires with 1, so it is the learning rate itself):
+  // each term as three singles, the same value as the expression in the Evaluation type.
   const float singleRate = toFloat(rate);
   if (!(widen(singleRate) == rate)) return false;
-  auto& weights = state.weights[state.currentUnit];
   for (int i = 1; i <= state.inputCount; ++i) {
     weights[i] = Single::stored(
         multiplyAddStored(singleRate, state.inputVector[i].value(), weights[i].value()));
@@ -131,13 +151,26 @@ bool learnInSingles(const Rate& rate) {
 
 void scaleWeights() {
   auto& weights = state.weights[state.currentUnit];
-  for (int i = 1; i <= state.inputCount; ++i) {
 #if ZORVANE_REAL48
-    weights[i] = weights[i] * state.weightSum;
-#else
-    weights[i] = Single::stored(multiplyStored(weights[i].value(), state.weightSum.value()));
-#endif
+  double row[kUnitCount + 1];
+  std::uint64_t outOfRange = 0;
+  const double scale = SixByteReal::carried(state.weightSum.bits48());
+  for (int i = 1; i <= state.inputCount; ++i) {
+    row[i] = SixByteReal::productCarried(SixByteReal::carried(weights[i].bits48()), scale,
+                                         outOfRange);
   }
+  if (outOfRange == 0) {
+    for (int i = 1; i <= state.inputCount; ++i) {
+      weights[i] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(row[i]));
+    }
+    return;
+  }
+  for (int i = 1; i <= state.inputCount; ++i) weights[i] = weights[i] * state.weightSum;
+#else
+  for (int i = 1; i <= state.inputCount; ++i) {
+    weights[i] = Single::stored(multiplyStored(weights[i].value(), state.weightSum.value()));
+  }
+#endif
 }
 
 }  // namespace
@@ -171,10 +204,114 @@ bool accumulateInputs(int first, int last) {
   return true;
 }
 
+namespace {
+
+#if ZORVANE_REAL48
+// In one pattern's cycles of Network 1 the inputs stay, and a unit's weights change only
+// where it learns: the rounded product of every term is formed once, carried as a double,
+// and formed again for a unit that learned. Each cycle's sums then take only the sums.
+class Network1Sums {
+ public:
+  Network1Sums() {
+    usable_ = state.inputCount <= kUnitCount;
+    if (!usable_) return;
+    for (int i = 1; i <= state.inputCount; ++i) {
+      if (!state.inputVector[i].isZero()) inputs_[count_++] = static_cast<std::int16_t>(i);
+    }
+    for (int u = 1; u <= kUnitCount; ++u) form(u);
+  }
+
+  // The row's products, and whether its sums stay inside the range whatever their start
+  // (see accumulate).
+  void form(int u) {
+    if (!usable_) return;
+    std::uint64_t outOfRange = 0;
+    double magnitudes = 0;
+    for (int t = 0; t < count_; ++t) {
+      const int i = inputs_[t];
+      const double product = SixByteReal::productCarried(
+          SixByteReal::carried(state.weights[u][i].bits48()),
+          SixByteReal::carried(state.inputVector[i].bits48()), outOfRange);
+      products_[t][u] = product;
+      const double magnitude = std::fabs(product);
+      outOfRange |= static_cast<std::uint64_t>(magnitude != 0 && magnitude < kSmallestTerm);
+      magnitudes += magnitude;
+    }
+    rowInRange_[u] = outOfRange == 0 && magnitudes < kLargestMagnitudes;
+  }
+
+  // accumulateInputs through the products. A unit's sum stays inside the range on every
+  // term when its products are no smaller than 2^-88 (a difference of two such, or of one
+  // and a smaller sum, is 0 or at least 2^-128) and its start and its products' magnitudes
+  // are each below 2^124 (every rounding adds less than 2^-39 of a sum's magnitude): the
+  // sums then need no range test. Any other unit sends the cycle the general way.
+  bool accumulate(int first, int last) {
+    if (!usable_ || first < 1 || last > kUnitCount) return false;
+    for (int u = first; u <= last; ++u) {
+      if (!rowInRange_[u] ||
+          !(std::fabs(SixByteReal::carried(state.activation[u].bits48())) < kLargestMagnitudes)) {
+        return false;
+      }
+    }
+    double sums[kUnitCount + 1];
+    int u = first;
+    for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
+    for (; u <= last; ++u) sumSideBySide<1>(u, sums);
+    for (u = first; u <= last; ++u) {
+      state.activation[u] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(sums[u]));
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kSideBySide = 8;
+  static constexpr double kSmallestTerm = 0x1p-88;
+  static constexpr double kLargestMagnitudes = 0x1p124;
+
+  template <int Units>
+  void sumSideBySide(int first, double* sums) const {
+    double carried[Units];
+    for (int k = 0; k < Units; ++k) {
+      carried[k] = SixByteReal::carried(state.activation[first + k].bits48());
+    }
+    if constexpr (Units == 8) {
+      SixByteReal::sumEightCarriedInRange(carried, &products_[0][first], kUnitCount + 1, count_);
+    } else {
+      for (int t = 0; t < count_; ++t) {
+        for (int k = 0; k < Units; ++k) {
+          carried[k] = SixByteReal::sumCarriedInRange(products_[t][first + k], carried[k]);
+        }
+      }
+    }
+    for (int k = 0; k < Units; ++k) sums[first + k] = carried[k];
+  }
+
+  bool usable_ = false;
+  int count_ = 0;
+  std::int16_t inputs_[kUnitCount] = {};
+  double products_[kUnitCount][kUnitCount + 1];  // [term][unit]
+  bool rowInRange_[kUnitCount + 1] = {};
+};
+
+#else
+// The single build forms every cycle's sums afresh: its products cost no more than reading
+// them would.
+class Network1Sums {
+ public:
+  static bool accumulate(int first, int last) { return accumulateInputs(first, last); }
+  static void form(int /*unit*/) {}
+};
+#endif
+
+}  // namespace
+
 void runNetwork1() {
-  countFromTo(state.cycle, 1, state.net1Cycles, [] {
-    evaluateUnits();
-    countFromTo(state.currentUnit, 1, state.net1UnitCount, handleFiredUnit);
+  Network1Sums products;
+  countFromTo(state.cycle, 1, state.net1Cycles, [&products] {
+    evaluateUnits(products.accumulate(1, state.net1UnitCount));
+    countFromTo(state.currentUnit, 1, state.net1UnitCount, [&products] {
+      if (handleFiredUnit()) products.form(state.currentUnit);
+    });
     networkDisplay.hiddenBars();
   });
 }
@@ -228,7 +365,7 @@ void learn() {
   // The first product of every step's term is the same: it is formed once, in the type
   // the expression forms it in.
   const auto rate = Real(state.fired[u]) * state.learningRate;
-  if (!learnInSingles(rate)) {
+  if (!learnRow(rate)) {
     for (int i = 1; i <= state.inputCount; ++i) {
       state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
       state.weightSum = state.weightSum + state.weights[u][i];

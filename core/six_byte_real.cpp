@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -242,25 +243,6 @@ SixByteReal SixByteReal::operator-() const {
   return fromWord(word() ^ (kHiddenBit << 8));
 }
 
-namespace {
-
-// A whole number ordered as the values are: 0 for every zero, the exponent byte above the
-// fraction for the magnitude, negated for negative values.
-std::int64_t orderKey(SixByteReal value) {
-  if (value.isZero()) {
-    return 0;
-  }
-  const auto magnitude =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(value.bytes()[0]) << kFractionBits) |
-                                (value.significand() & kFractionMask));
-  return value.isNegative() ? -magnitude : magnitude;
-}
-
-}  // namespace
-
-bool operator==(SixByteReal a, SixByteReal b) { return orderKey(a) == orderKey(b); }
-
-bool operator<(SixByteReal a, SixByteReal b) { return orderKey(a) < orderKey(b); }
 
 bool SixByteReal::fromDecimalText(std::string_view text, SixByteReal& out) {
   const NearestBinary nearest = nearestBinary(text, kSignificandBits, TieRule::awayFromZero);
@@ -280,11 +262,145 @@ bool SixByteReal::fromDecimalText(std::string_view text, SixByteReal& out) {
   return true;
 }
 
+namespace {
+
+// The twelve digits of significand * 2^exponent (40 bits, the top one set) as the whole
+// number floor(value * 10^m) in 128 bits, where 10^m is at most 5^27 * 2^m: the values from
+// about 10^-15 to 10^12, every weight and activation of a Run, without the general
+// big-integer computation. False outside; the digits are the same.
+bool twelveDigitsIn128Bits(bool negative, std::uint64_t significand, int exponent,
+                           DecimalExpansion& out) {
+  __extension__ using Wide = unsigned __int128;
+  constexpr std::uint64_t kTwelveDigits = 1000000000000ULL;
+  // value < 2^(exponent + 40) < 10^point, the log10 of 2 taken from above.
+  int point = ((exponent + 40) * 78913 + (1 << 18) - 1) >> 18;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int m = 12 - point;
+    if (m < 0 || m > 27) return false;
+    std::uint64_t five = 1;
+    for (int i = 0; i < m; ++i) five *= 5;
+    const Wide scaled = Wide{significand} * five;  // below 2^40 * 5^27 < 2^103
+    const int shift = m + exponent;
+    if (shift >= 0 && shift > 24) return false;
+    const Wide whole = shift >= 0 ? scaled << shift : shift > -128 ? scaled >> -shift : 0;
+    if (whole >= kTwelveDigits) {  // point was too low by one
+      ++point;
+      continue;
+    }
+    if (whole < kTwelveDigits / 10) {  // point was too high by one
+      --point;
+      continue;
+    }
+    auto digits = static_cast<std::uint64_t>(whole);
+    out = DecimalExpansion();
+    out.negative = negative;
+    out.pointPosition = point;
+    int count = 12;
+    while (digits % 10 == 0) {
+      digits /= 10;
+      --count;
+    }
+    out.count = count;
+    for (int i = count - 1; i >= 0; --i) {
+      out.digits[i] = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 DecimalExpansion SixByteReal::decimalExpansion() const {
+  DecimalExpansion expansion;
+  if (!isZero() &&
+      twelveDigitsIn128Bits(isNegative(), significand(), binaryExponent(), expansion)) {
+    return expansion;
+  }
   return exactDecimalExpansion(isNegative(), significand(), binaryExponent(), 12);
 }
 
 void SixByteReal::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
+
+double SixByteReal::halfwayProduct(double a, double b, std::uint64_t& outOfRange) {
+  std::uint64_t word;
+  if (tryProduct(bits48OfCarried(a), bits48OfCarried(b), word)) return carried(word);
+  outOfRange |= 1;
+  return 0;
+}
+
+namespace {
+
+// Eight doubles and their bits, in the machine's vector registers where it has them.
+using EightDoubles = double __attribute__((vector_size(64)));
+using EightWords = std::int64_t __attribute__((vector_size(64)));
+
+// The sums of all eight lanes go the double's way, and the halfway test and the exactness
+// test (the double's sum and its error, as in halfwaySum) are noted on the way without a
+// branch; in the rare run where a lane needed the integer sum, the eight are summed again
+// one by one.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef ZORVANE_WIDEST_VECTORS
+#define ZORVANE_WIDEST_VECTORS
+#endif
+
+}  // namespace
+
+ZORVANE_WIDEST_VECTORS
+void SixByteReal::sumEightCarriedInRange(double* sums, const double* terms, int stride,
+                                         int count) {
+  constexpr auto kBelow = static_cast<std::int64_t>(six_byte_carried::kBelow);
+  constexpr auto kHalfway = static_cast<std::int64_t>(six_byte_carried::kHalfway);
+  EightDoubles carried;
+  std::memcpy(&carried, sums, sizeof carried);
+  // Negative in a lane where a sum lay halfway and the double had rounded it.
+  EightWords needsIntegers = {};
+  for (int t = 0; t < count; ++t) {
+    EightDoubles term;
+    std::memcpy(&term, terms + static_cast<std::ptrdiff_t>(t) * stride, sizeof term);
+    const EightDoubles rounded = term + carried;
+    const auto bits = (EightWords)rounded;  // NOLINT: a vector cast keeps the bits
+    const EightDoubles back = rounded - term;
+    const auto error = (EightWords)((term - (rounded - back)) + (carried - back));  // NOLINT
+    const EightWords notHalfway = (bits & kBelow) ^ kHalfway;  // 0 where halfway
+    const EightWords errorMagnitude = error << 1;               // 0 where exact
+    needsIntegers |= (notHalfway - 1) & (errorMagnitude | -errorMagnitude);
+    const EightWords roundedBits = (bits + kHalfway) & ~kBelow;
+    carried = (EightDoubles)roundedBits;  // NOLINT: the same
+  }
+  std::int64_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= needsIntegers[k];
+  if (any >= 0) [[likely]] {
+    std::memcpy(sums, &carried, sizeof carried);
+    return;
+  }
+  for (int k = 0; k < 8; ++k) {
+    for (int t = 0; t < count; ++t) {
+      sums[k] = sumCarriedInRange(terms[static_cast<std::ptrdiff_t>(t) * stride + k], sums[k]);
+    }
+  }
+}
+
+// A sum the double formed exactly is already the halfway case itself: it goes away from
+// zero. Only a sum the double had to round needs the integer sum.
+double SixByteReal::halfwaySum(double a, double b, double rounded, std::uint64_t& outOfRange) {
+  const double back = rounded - a;
+  const double error = (a - (rounded - back)) + (b - back);
+  std::uint64_t word;
+  if (error == 0) {
+    const double sum = six_byte_carried::roundedTo40(six_byte_carried::bitsOf(rounded));
+    outOfRange |= six_byte_carried::outOfRange(sum);
+    return sum;
+  }
+  if (trySum(bits48OfCarried(a), bits48OfCarried(b), 0, word)) return carried(word);
+  outOfRange |= 1;
+  return 0;
+}
 
 std::int16_t truncToInt16(SixByteReal value) {
   if (value.isZero()) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -71,8 +74,33 @@ class SixByteReal {
   std::uint64_t bits48() const { return word(); }
   static SixByteReal fromBits48(std::uint64_t bits) { return fromWord(bits); }
 
-  friend bool operator==(SixByteReal a, SixByteReal b);
-  friend bool operator<(SixByteReal a, SixByteReal b);
+  // Runs of products and sums carried in doubles. A double holds every SixByteReal exactly,
+  // and a product or sum of two of them rounded to the double's 53 bits rounds to the same
+  // 40 bits as the exact result, except where the 53 bits lie exactly halfway between two
+  // SixByteReals: those few results are formed again with the integer operations.
+  // `outOfRange` gains a bit wherever a result lies beyond the range or below it, where the
+  // general operations would report or flush it; the carried values are then of no use.
+  static double carried(std::uint64_t bits48);
+  // The bits48 of a carried value inside the range.
+  static std::uint64_t bits48OfCarried(double value);
+  static double productCarried(double a, double b, std::uint64_t& outOfRange);
+  static double sumCarried(double a, double b, std::uint64_t& outOfRange);
+  // sumCarried where the caller knows that the sum lies inside the range.
+  static double sumCarriedInRange(double a, double b);
+  // Eight such sums side by side: sums[k] := terms[t * stride + k] + sums[k] for every t
+  // from 0 to count - 1 in turn, each sum as sumCarriedInRange gives it.
+  static void sumEightCarriedInRange(double* sums, const double* terms, int stride, int count);
+  // sum + a * b, as operator* and then operator+ give it.
+  static double multiplyAddCarried(double a, double b, double sum, std::uint64_t& outOfRange) {
+    return sumCarried(productCarried(a, b, outOfRange), sum, outOfRange);
+  }
+
+  friend bool operator==(SixByteReal a, SixByteReal b) {
+    return orderKey(a.word()) == orderKey(b.word());
+  }
+  friend bool operator<(SixByteReal a, SixByteReal b) {
+    return orderKey(a.word()) < orderKey(b.word());
+  }
   friend bool operator!=(SixByteReal a, SixByteReal b) { return !(a == b); }
   friend bool operator>(SixByteReal a, SixByteReal b) { return b < a; }
   friend bool operator<=(SixByteReal a, SixByteReal b) { return !(b < a); }
@@ -115,6 +143,13 @@ class SixByteReal {
   // value = significand * 2^(exponent byte - kExponentOffset)
   static constexpr int kExponentOffset = 129 + 39;
 
+  // A whole number ordered as the values are: 0 for every zero, the exponent byte above the
+  // fraction for the magnitude, negated for negative values.
+  static std::int64_t orderKey(std::uint64_t word) {
+    if ((word & 0xFF) == 0) return 0;
+    const auto magnitude = static_cast<std::int64_t>((word & 0xFF) << 39 | (word >> 8 & kFractionMask));
+    return (word & kSignBit) != 0 ? -magnitude : magnitude;
+  }
   static std::uint64_t significandOf(std::uint64_t word) {
     return kHiddenBit | (word >> 8 & kFractionMask);
   }
@@ -137,6 +172,10 @@ class SixByteReal {
   // The general operations, exact at every magnitude and at the ends of the range.
   static SixByteReal generalSum(SixByteReal a, SixByteReal b, bool subtract);
   static SixByteReal generalProduct(SixByteReal a, SixByteReal b);
+  // The carried product and sum where the double's result lies halfway (`rounded` is the
+  // double's sum): formed exactly with the integer operations.
+  static double halfwayProduct(double a, double b, std::uint64_t& outOfRange);
+  static double halfwaySum(double a, double b, double rounded, std::uint64_t& outOfRange);
 
   std::uint16_t halves_[3] = {};
 };
@@ -282,6 +321,93 @@ inline bool SixByteReal::multiplyAddInRange(std::uint64_t a, std::uint64_t b,
   }
   sum = result;
   return true;
+}
+
+// The carried doubles. Rounding needs the double's arithmetic to be binary64 to the nearest,
+// with no wider intermediate.
+static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0,
+              "carried SixByteReals need plain binary64 arithmetic");
+
+namespace six_byte_carried {
+
+inline std::uint64_t bitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+inline double doubleOf(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The double's 13 fraction bits below a SixByteReal's 40 significant bits.
+constexpr std::uint64_t kBelow = (std::uint64_t{1} << 13) - 1;
+constexpr std::uint64_t kHalfway = std::uint64_t{1} << 12;
+// A SixByteReal's exponent byte is the double's biased exponent less this.
+constexpr std::uint64_t kExponentShift = 1023 - 129;
+// The magnitude's bits (the sign shifted out) from 2^-128, the smallest SixByteReal, to
+// below 2^127, beyond the largest.
+constexpr std::uint64_t kSmallestMagnitude = (kExponentShift + 1) << 53;
+constexpr std::uint64_t kMagnitudeSpan = std::uint64_t{255} << 53;
+
+// Halfway away from zero: half a unit added to the magnitude's bits carries into the
+// exponent where the significand overflows.
+inline double roundedTo40(std::uint64_t bits) { return doubleOf((bits + kHalfway) & ~kBelow); }
+
+inline std::uint64_t outOfRange(double value) {
+  const std::uint64_t magnitude = bitsOf(value) << 1;
+  return static_cast<std::uint64_t>(magnitude - kSmallestMagnitude >= kMagnitudeSpan) &
+         static_cast<std::uint64_t>(magnitude != 0);
+}
+
+}  // namespace six_byte_carried
+
+inline double SixByteReal::carried(std::uint64_t bits48) {
+  using namespace six_byte_carried;
+  const std::uint64_t exponentByte = bits48 & 0xFF;
+  const std::uint64_t bits = (bits48 >> 47) << 63 | (exponentByte + kExponentShift) << 52 |
+                             (bits48 >> 8 & kFractionMask) << 13;
+  return doubleOf(exponentByte == 0 ? 0 : bits);
+}
+
+inline std::uint64_t SixByteReal::bits48OfCarried(double value) {
+  using namespace six_byte_carried;
+  const std::uint64_t bits = bitsOf(value);
+  if (bits << 1 == 0) return 0;
+  const std::uint64_t exponentByte = ((bits >> 52 & 0x7FF) - kExponentShift) & 0xFF;
+  return (bits >> 63) << 47 | (bits >> 13 & kFractionMask) << 8 | exponentByte;
+}
+
+inline double SixByteReal::productCarried(double a, double b, std::uint64_t& outOfRange) {
+  using namespace six_byte_carried;
+  const std::uint64_t bits = bitsOf(a * b);
+  if ((bits & kBelow) == kHalfway) [[unlikely]] return halfwayProduct(a, b, outOfRange);
+  const double product = roundedTo40(bits);
+  outOfRange |= six_byte_carried::outOfRange(product);
+  return product;
+}
+
+inline double SixByteReal::sumCarriedInRange(double a, double b) {
+  using namespace six_byte_carried;
+  const double rounded = a + b;
+  const std::uint64_t bits = bitsOf(rounded);
+  if ((bits & kBelow) == kHalfway) [[unlikely]] {
+    std::uint64_t outOfRange = 0;
+    return halfwaySum(a, b, rounded, outOfRange);
+  }
+  return roundedTo40(bits);
+}
+
+inline double SixByteReal::sumCarried(double a, double b, std::uint64_t& outOfRange) {
+  using namespace six_byte_carried;
+  const double rounded = a + b;
+  const std::uint64_t bits = bitsOf(rounded);
+  if ((bits & kBelow) == kHalfway) [[unlikely]] return halfwaySum(a, b, rounded, outOfRange);
+  const double sum = roundedTo40(bits);
+  outOfRange |= six_byte_carried::outOfRange(sum);
+  return sum;
 }
 
 static_assert(sizeof(SixByteReal) == 6, "SixByteReal is six bytes");

@@ -123,6 +123,87 @@ TEST_F(CompetitiveLayerTest, SumsOfManyUnitsAtOnceEqualTheSumsOneByOne) {
   EXPECT_EQ(valueOf(together[63]), valueOf(before[63]));
 }
 
+// Network 1's cycles in their plain order, one unit after another: the reference of what
+// runNetwork1 does however it forms its sums.
+void runNetwork1UnitByUnit() {
+  for (state.cycle = 1; state.cycle <= state.net1Cycles; ++state.cycle) {
+    for (state.currentUnit = 1; state.currentUnit <= state.net1UnitCount; ++state.currentUnit) {
+      accumulateInput();
+      testFiring();
+    }
+    for (state.currentUnit = 1; state.currentUnit <= state.net1UnitCount; ++state.currentUnit) {
+      const int u = state.currentUnit;
+      if (state.fired[u] != 1) continue;
+      inhibitNeighbours();
+      state.activation[u] = Real(0);
+      state.weightSum = Real(0);
+      learn();
+      state.fired[u] = 0;
+    }
+  }
+}
+
+// Whole runs of Network 1 end as the plain order ends them: with units that learn (whose
+// sums must then take their new weights), with products too small for the fast sums, whose
+// cancelling sums pass below the range and become 0, with sums that leave the top of the
+// range (each range error reported, the sum kept at the largest value), and with mixed
+// signs.
+TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
+  enum class Weights { learning, tiny, large, mixed };
+  for (const Weights kind : {Weights::learning, Weights::tiny, Weights::large, Weights::mixed}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    prepare(kLetterA);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int u = 1; u <= kUnitCount; ++u) {
+      for (int i = 1; i <= kUnitCount; ++i) {
+        const double w = unit(random);
+        switch (kind) {
+          case Weights::learning: state.weights[u][i] = Real(w); break;
+          case Weights::tiny: state.weights[u][i] = Real(std::ldexp(w, -98)); break;
+          case Weights::large: state.weights[u][i] = Real(std::ldexp(w, 125)); break;
+          case Weights::mixed: state.weights[u][i] = Real(w - 0.45); break;
+        }
+      }
+    }
+    if (kind == Weights::tiny) {
+      // Products of about 2^-100, and starts that the first product cancels to about 2^-130,
+      // below the range.
+      int first = 1;
+      while (state.inputVector[first] == Real(0)) ++first;
+      for (int u = 1; u <= kUnitCount; ++u) {
+        state.activation[u] =
+            Real(0) - state.weights[u][first] * state.inputVector[first] * Real(1.0 + 0x1p-30);
+      }
+    }
+    state.net1Cycles = 6;
+    const NetworkState start = state;
+    rangeErrors = 0;
+    runNetwork1UnitByUnit();
+    const NetworkState expected = state;
+    const int expectedRangeErrors = rangeErrors;
+    state = start;
+    rangeErrors = 0;
+    runNetwork1();
+    EXPECT_EQ(rangeErrors, expectedRangeErrors);
+    if (kind == Weights::large) {
+      EXPECT_GT(rangeErrors, 0);
+    }
+    if (kind == Weights::learning) {
+      EXPECT_GT(state.sumFirings, 0);
+    }
+    EXPECT_EQ(state.sumFirings, expected.sumFirings);
+    for (int u = 1; u <= kUnitCount; ++u) {
+      ASSERT_EQ(valueOf(state.activation[u]), valueOf(expected.activation[u])) << "unit " << u;
+      ASSERT_EQ(state.fireCount[u], expected.fireCount[u]) << "unit " << u;
+      for (int i = 1; i <= kUnitCount; ++i) {
+        ASSERT_EQ(valueOf(state.weights[u][i]), valueOf(expected.weights[u][i]))
+            << "unit " << u << " input " << i;
+      }
+    }
+  }
+}
+
 // What the screen had when the range error stopped the program: the meters drawn up to it.
 struct RangeStop {
   int cycle;

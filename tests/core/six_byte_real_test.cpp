@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -691,10 +692,40 @@ TEST(SixByteRealText, ExpansionIsCutAfterTwelveDigits) {
   EXPECT_EQ(SixByteReal().decimalExpansion().count, 0);
 }
 
+// The expansion's short way (the values of a Run) gives the digits of the general
+// computation, over the whole range and next to every power of ten, where the first
+// guess of the point is off by one.
+TEST(SixByteRealText, ExpansionAgreesWithTheGeneralComputation) {
+  Operands operands(55);
+  std::vector<SixByteReal> values;
+  for (int i = 0; i < 20000; ++i) values.push_back(operands.next(1, 255));
+  for (int i = 0; i < 20000; ++i) values.push_back(operands.next(70, 175));
+  for (int power = -40; power <= 38; ++power) {
+    const SixByteReal ten = parse("1e" + std::to_string(power));
+    for (std::uint64_t step = 0; step < 3; ++step) {
+      values.push_back(SixByteReal::fromBits48(ten.bits48() + (step << 8)));
+      values.push_back(SixByteReal::fromBits48(ten.bits48() - (step << 8)));
+    }
+  }
+  values.push_back(kLargest);
+  values.push_back(kSmallest);
+  for (const SixByteReal value : values) {
+    const DecimalExpansion got = value.decimalExpansion();
+    const DecimalExpansion expected = exactDecimalExpansion(
+        value.isNegative(), value.significand(), value.binaryExponent(), 12);
+    ASSERT_EQ(std::string(got.digits, static_cast<std::size_t>(got.count)),
+              std::string(expected.digits, static_cast<std::size_t>(expected.count)))
+        << hex(value);
+    ASSERT_EQ(got.pointPosition, expected.pointPosition) << hex(value);
+    ASSERT_EQ(got.negative, expected.negative) << hex(value);
+  }
+}
+
 }  // namespace
 
 // The multiply-add of the networks' side-by-side sums gives the bytes of a product and then
-// a sum, or declines, reporting nothing, where they leave the range or pass below it.
+// a sum, or declines, reporting nothing, where they leave the range or pass below it: on
+// the values' words and on the values carried as doubles alike.
 TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
   Operands operands(21);
   int declined = 0;
@@ -719,9 +750,19 @@ TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
     const SixByteReal expected = product + sum;
     const bool expectedInRange = productInRange && RangeErrors::seen.empty();
     RangeErrors::seen.clear();
-    if (SixByteReal::multiplyAddInRange(a, b, sum)) {
+    std::uint64_t outOfRange = 0;
+    const double carried =
+        SixByteReal::multiplyAddCarried(SixByteReal::carried(a.bits48()),
+                                        SixByteReal::carried(b.bits48()),
+                                        SixByteReal::carried(sum.bits48()), outOfRange);
+    const bool inRange = SixByteReal::multiplyAddInRange(a, b, sum);
+    ASSERT_EQ(outOfRange == 0, inRange) << hex(a) << " " << hex(b) << " " << hex(before);
+    if (inRange) {
       ASSERT_TRUE(expectedInRange) << hex(a) << " " << hex(b) << " " << hex(before);
       ASSERT_EQ(hex(sum), hex(expected)) << hex(a) << " " << hex(b) << " " << hex(before);
+      ASSERT_EQ(hex(SixByteReal::fromBits48(SixByteReal::bits48OfCarried(carried))),
+                hex(expected))
+          << hex(a) << " " << hex(b) << " " << hex(before);
     } else {
       ++declined;
       ASSERT_EQ(hex(sum), hex(before));
@@ -731,4 +772,54 @@ TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
   // Both ways are met.
   EXPECT_GT(declined, 1000);
   EXPECT_LT(declined, 150000);
+}
+
+// Where the double's own rounding of a product or a sum lands exactly halfway between two
+// SixByteReals, the carried result is still the operator's. Such operands are found by
+// search: about one product in 8192 rounds there, and sums of operands 13 or more places
+// apart, which the double cannot hold exactly.
+TEST_F(SixByteRealTest, CarriedResultsHalfwayInTheDoubleAreTheOperators) {
+  Operands operands(34);
+  const auto halfway = [](double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x1FFF) == 0x1000;
+  };
+  const auto check = [](SixByteReal expected, double carried, std::uint64_t outOfRange,
+                        const std::string& operands) {
+    ASSERT_EQ(outOfRange, 0U) << operands;
+    ASSERT_EQ(hex(SixByteReal::fromBits48(SixByteReal::bits48OfCarried(carried))),
+              hex(expected))
+        << operands;
+  };
+  int products = 0;
+  int inexactSums = 0;
+  int exactSums = 0;
+  for (int i = 0; i < 4000000 && (products < 200 || inexactSums < 200); ++i) {
+    const SixByteReal a = operands.next(120, 135);
+    const SixByteReal b = operands.next(120, 135);
+    const double ca = SixByteReal::carried(a.bits48());
+    const double cb = SixByteReal::carried(b.bits48());
+    if (halfway(ca * cb)) {
+      ++products;
+      std::uint64_t outOfRange = 0;
+      check(a * b, SixByteReal::productCarried(ca, cb, outOfRange), outOfRange,
+            hex(a) + " * " + hex(b));
+    }
+    // b moved 13 to 30 places below a, or 1 to 12 where the double's sum is exact.
+    const auto [bytes0, distance] = std::pair{b.bytes(), 1 + static_cast<int>(i % 30)};
+    SixByteReal::Bytes moved = bytes0;
+    moved[0] = static_cast<std::uint8_t>(a.bytes()[0] - distance);
+    const SixByteReal c = SixByteReal::fromBytes(moved);
+    const double cc = SixByteReal::carried(c.bits48());
+    if (halfway(ca + cc)) {
+      ++(distance >= 13 ? inexactSums : exactSums);
+      std::uint64_t outOfRange = 0;
+      check(a + c, SixByteReal::sumCarried(ca, cc, outOfRange), outOfRange,
+            hex(a) + " + " + hex(c));
+    }
+  }
+  EXPECT_GE(products, 200);
+  EXPECT_GE(inexactSums, 200);
+  EXPECT_GE(exactSums, 200);
 }
