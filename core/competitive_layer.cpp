@@ -206,25 +206,27 @@ bool accumulateInputs(int first, int last) {
 
 namespace {
 
-#if ZORVANE_REAL48
+#if ZORVANE_REAL48 || !ZORVANE_HARDWARE_EXTENDED
 // In one pattern's cycles of Network 1 the inputs stay, and a unit's weights change only
-// where it learns: the rounded product of every term is formed once, carried as a double,
-// and formed again for a unit that learned. Each cycle's sums then take only the sums.
+// where it learns: the product of every term is formed once, carried as a double (the
+// SixByteReal's rounded product, or the exact product of two singles), and formed again for
+// a unit that learned. Each cycle's sums then take only the sums. (With the hardware's
+// extended unit a term costs no more than reading a kept product would.)
 class Network1Sums {
  public:
   Network1Sums() {
     usable_ = state.inputCount <= kUnitCount;
     if (!usable_) return;
     for (int i = 1; i <= state.inputCount; ++i) {
-      if (!state.inputVector[i].isZero()) inputs_[count_++] = static_cast<std::int16_t>(i);
+      if (!(state.inputVector[i] == Real(0))) inputs_[count_++] = static_cast<std::int16_t>(i);
     }
     for (int u = 1; u <= kUnitCount; ++u) form(u);
   }
 
-  // The row's products, and whether its sums stay inside the range whatever their start
-  // (see accumulate).
+  // The row's products, and whether its sums may take them (see accumulate).
   void form(int u) {
     if (!usable_) return;
+#if ZORVANE_REAL48
     std::uint64_t outOfRange = 0;
     double magnitudes = 0;
     for (int t = 0; t < count_; ++t) {
@@ -238,52 +240,83 @@ class Network1Sums {
       magnitudes += magnitude;
     }
     rowInRange_[u] = outOfRange == 0 && magnitudes < kLargestMagnitudes;
+#else
+    for (int t = 0; t < count_; ++t) {
+      const int i = inputs_[t];
+      products_[t][u] = static_cast<double>(state.weights[u][i].value()) *
+                        static_cast<double>(state.inputVector[i].value());
+    }
+    rowInRange_[u] = true;
+#endif
   }
 
-  // accumulateInputs through the products. A unit's sum stays inside the range on every
-  // term when its products are no smaller than 2^-88 (a difference of two such, or of one
-  // and a smaller sum, is 0 or at least 2^-128) and its start and its products' magnitudes
-  // are each below 2^124 (every rounding adds less than 2^-39 of a sum's magnitude): the
-  // sums then need no range test. Any other unit sends the cycle the general way.
+  // accumulateInputs through the products, else as accumulateInputs forms them.
   bool accumulate(int first, int last) {
-    if (!usable_ || first < 1 || last > kUnitCount) return false;
-    for (int u = first; u <= last; ++u) {
-      if (!rowInRange_[u] ||
-          !(std::fabs(SixByteReal::carried(state.activation[u].bits48())) < kLargestMagnitudes)) {
-        return false;
-      }
-    }
-    double sums[kUnitCount + 1];
-    int u = first;
-    for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
-    for (; u <= last; ++u) sumSideBySide<1>(u, sums);
-    for (u = first; u <= last; ++u) {
-      state.activation[u] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(sums[u]));
-    }
-    return true;
+    return accumulateKept(first, last) || accumulateInputs(first, last);
   }
 
  private:
   static constexpr int kSideBySide = 8;
+#if ZORVANE_REAL48
+  using Sum = double;
   static constexpr double kSmallestTerm = 0x1p-88;
   static constexpr double kLargestMagnitudes = 0x1p124;
 
-  template <int Units>
-  void sumSideBySide(int first, double* sums) const {
-    double carried[Units];
-    for (int k = 0; k < Units; ++k) {
-      carried[k] = SixByteReal::carried(state.activation[first + k].bits48());
+  // A unit's sum stays inside the range on every term when its products are no smaller
+  // than 2^-88 (a difference of two such, or of one and a smaller sum, is 0 or at least
+  // 2^-128) and its start and its products' magnitudes are each below 2^124 (every rounding
+  // adds less than 2^-39 of a sum's magnitude): the sums then need no range test.
+  static bool startsInRange(const Real& activation) {
+    return std::fabs(SixByteReal::carried(activation.bits48())) < kLargestMagnitudes;
+  }
+  static Sum start(const Real& activation) { return SixByteReal::carried(activation.bits48()); }
+  static Real stored(Sum sum) { return SixByteReal::fromBits48(SixByteReal::bits48OfCarried(sum)); }
+#else
+  using Sum = float;
+  // Units whose sums carry a -0 take every term (see takesEveryTerm), which the kept
+  // products do not hold.
+  static bool startsInRange(const Real& activation) { return !takesEveryTerm(activation); }
+  static Sum start(const Real& activation) { return activation.value(); }
+  static Real stored(Sum sum) { return Single::fromFloat(sum); }
+#endif
+
+  bool accumulateKept(int first, int last) {
+    if (!usable_ || first < 1 || last > kUnitCount) return false;
+    for (int u = first; u <= last; ++u) {
+      if (!rowInRange_[u] || !startsInRange(state.activation[u])) return false;
     }
-    if constexpr (Units == 8) {
-      SixByteReal::sumEightCarriedInRange(carried, &products_[0][first], kUnitCount + 1, count_);
-    } else {
+    Sum sums[kUnitCount + 1];
+    for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
+    int u = first;
+    for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
+#if ZORVANE_REAL48
+      SixByteReal::sumEightCarriedInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
+#else
+      if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
+                                                 count_)) {
+        return false;
+      }
+#endif
+    }
+    for (; u <= last; ++u) {
       for (int t = 0; t < count_; ++t) {
-        for (int k = 0; k < Units; ++k) {
-          carried[k] = SixByteReal::sumCarriedInRange(products_[t][first + k], carried[k]);
-        }
+#if ZORVANE_REAL48
+        sums[u] = SixByteReal::sumCarriedInRange(products_[t][u], sums[u]);
+#else
+        const int i = inputs_[t];
+        sums[u] = soft_extended::addProductStored(products_[t][u], state.weights[u][i].value(),
+                                                  state.inputVector[i].value(), sums[u]);
+#endif
       }
     }
-    for (int k = 0; k < Units; ++k) sums[first + k] = carried[k];
+#if !ZORVANE_REAL48
+    // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
+    for (u = first; u <= last; ++u) {
+      if (!std::isfinite(sums[u])) return false;
+    }
+#endif
+    for (u = first; u <= last; ++u) state.activation[u] = stored(sums[u]);
+    return true;
   }
 
   bool usable_ = false;
@@ -294,8 +327,6 @@ class Network1Sums {
 };
 
 #else
-// The single build forms every cycle's sums afresh: its products cost no more than reading
-// them would.
 class Network1Sums {
  public:
   static bool accumulate(int first, int last) { return accumulateInputs(first, last); }

@@ -2,7 +2,11 @@
 // as one sticky bit, in a 128-bit integer and rounded once, as the hardware unit does.
 #include "core/extended.h"
 
+#include <cstddef>
+#include <cstring>
 #include <utility>
+
+#include "core/eight_lanes.h"
 
 namespace {
 
@@ -420,4 +424,43 @@ std::int16_t truncToInt16(Extended value) {
 
 float soft_extended::multiplyAddStoredAnyValues(float a, float b, float c) {
   return (Extended::fromFloat(a) * Extended::fromFloat(b) + Extended::fromFloat(c)).toFloat();
+}
+
+// addProductStored on eight lanes, its tests noted on the way without a branch. A sum that
+// lies halfway between two singles is declined only where its product is no single
+// itself: a sum of two singles rounded to a double lies halfway only where it is exact
+// (they are then at most 28 places apart, else the smaller lies below half the larger's
+// last place), and the short way stores an exact sum as the extended unit does.
+ZORVANE_WIDEST_VECTORS
+bool soft_extended::sumEightProductsStored(float* sums, const double* products, int stride,
+                                           int count) {
+#if FLT_EVAL_METHOD != 0
+  (void)sums, (void)products, (void)stride, (void)count;
+  return false;
+#else
+  constexpr std::int64_t kBelowSingle = (std::int64_t{1} << 29) - 1;
+  constexpr std::int64_t kHalfway = std::int64_t{1} << 28;
+  EightFloats carried;
+  std::memcpy(&carried, sums, sizeof carried);
+  // Negative in a lane where a sum left the single's normal range, or lay halfway with a
+  // product that is no single.
+  EightWords declined = {};
+  for (int t = 0; t < count; ++t) {
+    EightDoubles product;
+    std::memcpy(&product, products + static_cast<std::ptrdiff_t>(t) * stride, sizeof product);
+    const EightDoubles sum = product + __builtin_convertvector(carried, EightDoubles);
+    const auto bits = (EightWords)sum;  // NOLINT: a vector cast keeps the bits
+    // 0 to 253 in the normal range (a logical shift: SSE2 has no arithmetic one of 64 bits)
+    const auto field = (EightWords)(((EightUnsigned)bits >> 52) & 0x7FF) - 897;  // NOLINT
+    const EightWords notHalfway = (bits & kBelowSingle) ^ kHalfway;  // 0 where halfway
+    const EightWords belowSingle = (EightWords)product & kBelowSingle;  // NOLINT: 0 for a single
+    declined |= (field | (253 - field)) | ((notHalfway - 1) & -belowSingle);
+    carried = __builtin_convertvector(sum, EightFloats);
+  }
+  std::int64_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= declined[k];
+  if (any < 0) return false;
+  std::memcpy(sums, &carried, sizeof carried);
+  return true;
+#endif
 }

@@ -305,9 +305,11 @@ inline float toFloat(Evaluation value) { return value.toFloat(); }
 namespace soft_extended {
 // a * b + c of three singles in Extended, stored as a single.
 float multiplyAddStoredAnyValues(float a, float b, float c);
-// The same, by way of doubles where they give the same bits.
-[[gnu::always_inline]] inline float multiplyAddStored(float a, float b, float c) {
+// The same with the product a * b already formed in a double (where it is exact), by way of
+// doubles where they give the same bits.
+[[gnu::always_inline]] inline float addProductStored(double product, float a, float b, float c) {
 #if FLT_EVAL_METHOD != 0
+  (void)product;
   return multiplyAddStoredAnyValues(a, b, c);  // doubles evaluated wider
 #else
   // The product of two singles is exact in a double, and the sum is rounded there once, to
@@ -315,7 +317,6 @@ float multiplyAddStoredAnyValues(float a, float b, float c);
   // rounding and `sum` all lie between the same two such points (each rounding to nearest
   // stays on the side of a point that the format can hold), so that storing any of them
   // gives the same single.
-  const double product = static_cast<double>(a) * static_cast<double>(b);
   const double sum = product + static_cast<double>(c);
   const auto bits = std::bit_cast<std::uint64_t>(sum);
   // The double's exponent fields of the single's normal range, and the 29 bits below a
@@ -333,6 +334,13 @@ float multiplyAddStoredAnyValues(float a, float b, float c);
   return error == 0.0 ? static_cast<float>(sum) : multiplyAddStoredAnyValues(a, b, c);
 #endif
 }
+[[gnu::always_inline]] inline float multiplyAddStored(float a, float b, float c) {
+  return addProductStored(static_cast<double>(a) * static_cast<double>(b), a, b, c);
+}
+// Eight sums side by side: sums[k] := products[t * stride + k] + sums[k] for every t from
+// 0 to count - 1 in turn, each stored as addProductStored stores it, where every sum takes
+// the doubles' short way there; false, with sums unchanged, where one would not.
+bool sumEightProductsStored(float* sums, const double* products, int stride, int count);
 // a * b of two singles stored: exact in a double, so that storing rounds once. A NaN
 // takes the NaN rule of the extended unit, which doubles do not share.
 [[gnu::always_inline]] inline float multiplyStored(float a, float b) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/eight_lanes.h"
+
 namespace {
 
 // 128-bit integers are a compiler extension (GCC, Clang); __extension__ says so.
@@ -330,27 +332,10 @@ double SixByteReal::halfwayProduct(double a, double b, std::uint64_t& outOfRange
   return 0;
 }
 
-namespace {
-
-// Eight doubles and their bits, in the machine's vector registers where it has them.
-using EightDoubles = double __attribute__((vector_size(64)));
-using EightWords = std::int64_t __attribute__((vector_size(64)));
-
 // The sums of all eight lanes go the double's way, and the halfway test and the exactness
 // test (the double's sum and its error, as in halfwaySum) are noted on the way without a
 // branch; in the rare run where a lane needed the integer sum, the eight are summed again
 // one by one.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef ZORVANE_WIDEST_VECTORS
-#define ZORVANE_WIDEST_VECTORS
-#endif
-
-}  // namespace
-
 ZORVANE_WIDEST_VECTORS
 void SixByteReal::sumEightCarriedInRange(double* sums, const double* terms, int stride,
                                          int count) {

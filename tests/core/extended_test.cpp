@@ -179,6 +179,69 @@ TEST(ExtendedEdges, ConversionsAreExact) {
   EXPECT_EQ(truncToInt16(-kInfinity), -32768);
 }
 
+// Eight sums side by side through exact products of singles end as the terms one by one
+// in Extended, or are declined: on ordinary terms, on exact products that tie a sum
+// halfway between two singles (the double's sum is then exact), on products that are no
+// single and land the double's sum halfway while the exact sum is not, and on sums that
+// leave the singles' normal range.
+TEST(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
+  constexpr int kTerms = 24;
+  int taken = 0;
+  int declined = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const int kind = trial % 4;
+    float a[kTerms][8];
+    float b[kTerms][8];
+    double products[kTerms][8];
+    float sums[8];
+    for (int k = 0; k < 8; ++k) {
+      sums[k] = kind == 3 ? 3e38F : unit(random);
+      for (int t = 0; t < kTerms; ++t) {
+        switch (kind) {
+          case 0: a[t][k] = unit(random), b[t][k] = unit(random); break;
+          case 1:  // exact singles as products: 2^-24 ties 1 halfway
+            a[t][k] = std::ldexp(1.0F, -23 - static_cast<int>(random() % 3)), b[t][k] = 0.5F;
+            if (t == 0) sums[k] = 1.0F;
+            break;
+          case 2: {  // (1 + 2^-j)(1 +- 2^-j) near half a last place of an odd or even sum
+            const int j = 1 + static_cast<int>(random() % 23);
+            const float step = std::ldexp(1.0F, -j);
+            a[t][k] = std::ldexp(1.0F + step, -24);
+            b[t][k] = random() % 2 != 0 ? 1.0F - step : 1.0F + step;
+            if (t == 0) sums[k] = 1.0F + std::ldexp(static_cast<float>(random() % 2), -23);
+            break;
+          }
+          default: a[t][k] = 1e38F, b[t][k] = unit(random) + 2.0F; break;
+        }
+        products[t][k] = static_cast<double>(a[t][k]) * static_cast<double>(b[t][k]);
+      }
+    }
+    float expected[8];
+    for (int k = 0; k < 8; ++k) {
+      expected[k] = sums[k];
+      for (int t = 0; t < kTerms; ++t) {
+        expected[k] = soft_extended::multiplyAddStoredAnyValues(a[t][k], b[t][k], expected[k]);
+      }
+    }
+    float got[8];
+    std::copy(sums, sums + 8, got);
+    if (!soft_extended::sumEightProductsStored(got, &products[0][0], 8, kTerms)) {
+      ++declined;
+      for (int k = 0; k < 8; ++k) ASSERT_EQ(hex(got[k]), hex(sums[k]));
+      continue;
+    }
+    ++taken;
+    for (int k = 0; k < 8; ++k) {
+      ASSERT_EQ(hex(got[k]), hex(expected[k])) << "trial " << trial << " lane " << k;
+    }
+  }
+  // Ordinary and tied terms take the short way; the sums beyond the range are declined.
+  EXPECT_GE(taken, 1900);
+  EXPECT_GE(declined, 1000);
+}
+
 #if ZORVANE_LONG_DOUBLE_IS_EXTENDED
 
 // Operand shapes that reach the rounding's edges: random bits, long runs of ones and

@@ -1,0 +1,22 @@
+// Eight lanes of doubles, singles and 64-bit words, for the networks' sums carried side by
+// side: the compiler puts them in the machine's vector registers where it has them.
+#pragma once
+
+#include <cstdint>
+
+using EightDoubles = double __attribute__((vector_size(64)));
+using EightFloats = float __attribute__((vector_size(32)));
+using EightWords = std::int64_t __attribute__((vector_size(64)));
+using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
+
+// A function built for each width of vector registers of the machine, the widest it has
+// chosen at start. Not with clang 14, which leaves out a clone that its own unit does
+// not call.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
+#if __has_attribute(target_clones)
+#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef ZORVANE_WIDEST_VECTORS
+#define ZORVANE_WIDEST_VECTORS
+#endif
