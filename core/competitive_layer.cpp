@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/eight_lanes.h"
 #include "core/network_display.h"
 #include "core/network_state.h"
 
@@ -288,18 +289,35 @@ class Network1Sums {
     Sum sums[kUnitCount + 1];
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
-    for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
+    if (ZORVANE_VECTOR_LANES) {
+      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
 #if ZORVANE_REAL48
-      SixByteReal::sumEightCarriedInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
+        SixByteReal::sumEightCarriedInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
 #else
-      if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
-                                                 count_)) {
-        return false;
-      }
+        if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
+                                                   count_)) {
+          return false;
+        }
 #endif
+      }
     }
-    for (; u <= last; ++u) {
-      for (int t = 0; t < count_; ++t) {
+    for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
+    for (; u <= last; ++u) sumSideBySide<1>(u, sums);
+#if !ZORVANE_REAL48
+    // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
+    for (u = first; u <= last; ++u) {
+      if (!std::isfinite(sums[u])) return false;
+    }
+#endif
+    for (u = first; u <= last; ++u) state.activation[u] = stored(sums[u]);
+    return true;
+  }
+
+  // The sums of `Units` units from `first` on, one lane at a time, side by side.
+  template <int Units>
+  void sumSideBySide(int first, Sum* sums) const {
+    for (int t = 0; t < count_; ++t) {
+      for (int u = first; u < first + Units; ++u) {
 #if ZORVANE_REAL48
         sums[u] = SixByteReal::sumCarriedInRange(products_[t][u], sums[u]);
 #else
@@ -309,14 +327,6 @@ class Network1Sums {
 #endif
       }
     }
-#if !ZORVANE_REAL48
-    // A sum that leaves the range becomes an infinity and then stays an infinity or a NaN.
-    for (u = first; u <= last; ++u) {
-      if (!std::isfinite(sums[u])) return false;
-    }
-#endif
-    for (u = first; u <= last; ++u) state.activation[u] = stored(sums[u]);
-    return true;
   }
 
   bool usable_ = false;

@@ -20,3 +20,12 @@ using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
 #ifndef ZORVANE_WIDEST_VECTORS
 #define ZORVANE_WIDEST_VECTORS
 #endif
+
+// Whether the machine has vector registers for the lanes at all: without them the
+// compiler spells out every lane, which costs more than one lane at a time with its rare
+// cases on a branch.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+#define ZORVANE_VECTOR_LANES 1
+#else
+#define ZORVANE_VECTOR_LANES 0
+#endif

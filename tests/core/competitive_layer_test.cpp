@@ -144,13 +144,14 @@ void runNetwork1UnitByUnit() {
 }
 
 // Whole runs of Network 1 end as the plain order ends them: with units that learn (whose
-// sums must then take their new weights), with products too small for the fast sums, whose
-// cancelling sums pass below the range and become 0, with sums that leave the top of the
-// range (each range error reported, the sum kept at the largest value), and with mixed
-// signs.
+// sums must then take their new weights), in blocks of eight units and in the units after
+// them, with products too small for the fast sums, whose cancelling sums pass below the
+// range and become 0, with sums that leave the top of the range (each range error
+// reported, the sum kept at the largest value), and with mixed signs.
 TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
-  enum class Weights { learning, tiny, large, mixed };
-  for (const Weights kind : {Weights::learning, Weights::tiny, Weights::large, Weights::mixed}) {
+  enum class Weights { learning, fewerUnits, tiny, large, mixed };
+  for (const Weights kind : {Weights::learning, Weights::fewerUnits, Weights::tiny,
+                             Weights::large, Weights::mixed}) {
     SCOPED_TRACE(static_cast<int>(kind));
     prepare(kLetterA);
     std::mt19937 random(7);
@@ -159,7 +160,8 @@ TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
       for (int i = 1; i <= kUnitCount; ++i) {
         const double w = unit(random);
         switch (kind) {
-          case Weights::learning: state.weights[u][i] = Real(w); break;
+          case Weights::learning:
+          case Weights::fewerUnits: state.weights[u][i] = Real(w); break;
           case Weights::tiny: state.weights[u][i] = Real(std::ldexp(w, -98)); break;
           case Weights::large: state.weights[u][i] = Real(std::ldexp(w, 125)); break;
           case Weights::mixed: state.weights[u][i] = Real(w - 0.45); break;
@@ -177,6 +179,8 @@ TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
       }
     }
     state.net1Cycles = 6;
+    // Units left over after the blocks of eight.
+    if (kind == Weights::fewerUnits) state.net1UnitCount = 61;
     const NetworkState start = state;
     rangeErrors = 0;
     runNetwork1UnitByUnit();
@@ -189,7 +193,7 @@ TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
     if (kind == Weights::large) {
       EXPECT_GT(rangeErrors, 0);
     }
-    if (kind == Weights::learning) {
+    if (kind == Weights::learning || kind == Weights::fewerUnits) {
       EXPECT_GT(state.sumFirings, 0);
     }
     EXPECT_EQ(state.sumFirings, expected.sumFirings);
