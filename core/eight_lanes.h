@@ -6,20 +6,7 @@
 
 using EightDoubles = double __attribute__((vector_size(64)));
 using EightFloats = float __attribute__((vector_size(32)));
-using EightWords = std::int64_t __attribute__((vector_size(64)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
-
-// A function built for each width of vector registers of the machine, the widest it has
-// chosen at start. Not with clang 14, which leaves out a clone that its own unit does
-// not call.
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
-#if __has_attribute(target_clones)
-#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef ZORVANE_WIDEST_VECTORS
-#define ZORVANE_WIDEST_VECTORS
-#endif
 
 // Whether the machine has vector registers for the lanes at all: without them the
 // compiler spells out every lane, which costs more than one lane at a time with its rare
@@ -28,4 +15,16 @@ using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
 #define ZORVANE_VECTOR_LANES 1
 #else
 #define ZORVANE_VECTOR_LANES 0
+#endif
+
+// A function built for each width of vector registers of x86-64, the widest that the
+// processor has chosen at start. Not with clang 14, which leaves out a clone that its own
+// unit does not call.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
+#if __has_attribute(target_clones)
+#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef ZORVANE_WIDEST_VECTORS
+#define ZORVANE_WIDEST_VECTORS
 #endif

@@ -120,7 +120,9 @@ void Surface::forgetTexts(const Area& area) {
     if (covered) {
       --textsOnRow_[shown.top];
     } else {
-      shownTexts_[kept++] = shown;
+      // Moved only behind a text that went: most fills cover none.
+      if (kept != i) shownTexts_[kept] = shown;
+      ++kept;
     }
   }
   shownTextCount_ = kept;
