@@ -1,5 +1,6 @@
 #include "screens/bars_and_meters.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -64,6 +65,23 @@ int winnerHeight(int r, int c, int previous, int onHeight) {
 // winners, the pattern colour, the line width and the viewport are the same, so a repeat
 // over pixels that nothing touched since leaves every pixel as it is and is skipped. Between
 // two cycles only the meters draw, in their columns left of the plates (the rule above).
+// Two winner grids alike, in whole words: the page's memcmp compares byte by byte, and
+// every meter asks.
+bool sameWinners(const FlagGrid& a, const FlagGrid& b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  static_assert(sizeof(FlagGrid) % 8 == 0, "whole words");
+  std::uint64_t differ = 0;
+  for (std::size_t at = 0; at < sizeof(FlagGrid); at += 8) {
+    std::uint64_t wordX;
+    std::uint64_t wordY;
+    std::memcpy(&wordX, x + at, sizeof wordX);
+    std::memcpy(&wordY, y + at, sizeof wordY);
+    differ |= wordX ^ wordY;
+  }
+  return differ == 0;
+}
+
 struct HiddenBarsDrawn {
   bool valid = false;
   FlagGrid winners;
@@ -79,7 +97,7 @@ struct HiddenBarsDrawn {
            viewport.left == now.viewport.left && viewport.top == now.viewport.top &&
            viewport.right == now.viewport.right && viewport.bottom == now.viewport.bottom &&
            viewport.clip == now.viewport.clip &&
-           std::memcmp(&winners, &state.winnerGrid, sizeof winners) == 0;
+           sameWinners(winners, state.winnerGrid);
   }
   void remember() {
     const SurfaceSettings& now = screenSurface().settings();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/start_up.h"
@@ -352,6 +353,14 @@ TEST_F(BarsAndMetersTest, HiddenBarsOfEveryCycleShowTheWinnersAsTheyAre) {
   state.winnerGrid[2][2] = 1;
   drawHiddenBars();
   EXPECT_EQ(workPixel(barLeft(2, 2) + 2, 204), kColour);
+
+  // A new winner anywhere on the sheet is drawn, the last cell of the grid among them.
+  for (const auto& [row, column] : {std::pair{5, 4}, std::pair{8, 7}, std::pair{8, 8}}) {
+    const std::vector<std::uint8_t> before = screenPixels();
+    state.winnerGrid[row][column] = 1;
+    drawHiddenBars();
+    EXPECT_NE(screenPixels(), before) << row << ", " << column;
+  }
 }
 
 TEST_F(BarsAndMetersTest, PatternColoursAbove15ReachTheSurfaceUnchanged) {
