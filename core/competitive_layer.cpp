@@ -78,7 +78,9 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
   // Carried as doubles; a range error among them, or a result below the range, is left to
   // the units one by one.
   double carried[Units];
-  for (int k = 0; k < Units; ++k) carried[k] = SixByteReal::carried(state.activation[first + k].bits48());
+  for (int k = 0; k < Units; ++k) {
+    carried[k] = SixByteReal::carried(state.activation[first + k].bits48());
+  }
   std::uint64_t outOfRange = 0;
   for (int t = 0; t < terms.count; ++t) {
     const int i = terms.inputs[t];
@@ -89,7 +91,7 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
           outOfRange);
     }
   }
-  for (int k = 0; k < Units; ++k) sums[k] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(carried[k]));
+  for (int k = 0; k < Units; ++k) sums[k] = SixByteReal::fromCarried(carried[k]);
   return outOfRange == 0;
 #else
   float carried[Units];
@@ -132,9 +134,9 @@ bool learnRow(const Rate& rate) {
   }
   if (outOfRange != 0) return false;
   for (int i = 1; i <= state.inputCount; ++i) {
-    weights[i] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(row[i]));
+    weights[i] = SixByteReal::fromCarried(row[i]);
   }
-  state.weightSum = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(weightSum));
+  state.weightSum = SixByteReal::fromCarried(weightSum);
   return true;
 #else
   // Where the rate is a single (a unit fires with 1, so it is the learning rate itself):
@@ -162,7 +164,7 @@ void scaleWeights() {
   }
   if (outOfRange == 0) {
     for (int i = 1; i <= state.inputCount; ++i) {
-      weights[i] = SixByteReal::fromBits48(SixByteReal::bits48OfCarried(row[i]));
+      weights[i] = SixByteReal::fromCarried(row[i]);
     }
     return;
   }
@@ -271,7 +273,7 @@ class Network1Sums {
     return std::fabs(SixByteReal::carried(activation.bits48())) < kLargestMagnitudes;
   }
   static Sum start(const Real& activation) { return SixByteReal::carried(activation.bits48()); }
-  static Real stored(Sum sum) { return SixByteReal::fromBits48(SixByteReal::bits48OfCarried(sum)); }
+  static Real stored(Sum sum) { return SixByteReal::fromCarried(sum); }
 #else
   using Sum = float;
   // Units whose sums carry a -0 take every term (see takesEveryTerm), which the kept

@@ -81,8 +81,9 @@ class SixByteReal {
   // `outOfRange` gains a bit wherever a result lies beyond the range or below it, where the
   // general operations would report or flush it; the carried values are then of no use.
   static double carried(std::uint64_t bits48);
-  // The bits48 of a carried value inside the range.
+  // The bits48 of a carried value inside the range, and the value itself.
   static std::uint64_t bits48OfCarried(double value);
+  static SixByteReal fromCarried(double value) { return fromWord(bits48OfCarried(value)); }
   static double productCarried(double a, double b, std::uint64_t& outOfRange);
   static double sumCarried(double a, double b, std::uint64_t& outOfRange);
   // sumCarried where the caller knows that the sum lies inside the range.

@@ -760,7 +760,7 @@ TEST_F(SixByteRealTest, MultiplyAddInRangeIsTheProductThenTheSum) {
     if (inRange) {
       ASSERT_TRUE(expectedInRange) << hex(a) << " " << hex(b) << " " << hex(before);
       ASSERT_EQ(hex(sum), hex(expected)) << hex(a) << " " << hex(b) << " " << hex(before);
-      ASSERT_EQ(hex(SixByteReal::fromBits48(SixByteReal::bits48OfCarried(carried))),
+      ASSERT_EQ(hex(SixByteReal::fromCarried(carried)),
                 hex(expected))
           << hex(a) << " " << hex(b) << " " << hex(before);
     } else {
@@ -788,7 +788,7 @@ TEST_F(SixByteRealTest, CarriedResultsHalfwayInTheDoubleAreTheOperators) {
   const auto check = [](SixByteReal expected, double carried, std::uint64_t outOfRange,
                         const std::string& operands) {
     ASSERT_EQ(outOfRange, 0U) << operands;
-    ASSERT_EQ(hex(SixByteReal::fromBits48(SixByteReal::bits48OfCarried(carried))),
+    ASSERT_EQ(hex(SixByteReal::fromCarried(carried)),
               hex(expected))
         << operands;
   };
