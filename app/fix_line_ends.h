@@ -1,5 +1,7 @@
 // --fix-line-ends FILE...: pattern files rewritten in place with CR LF line ends, the line
-// ends a Run reads; each file whole or not at all.
+// ends a Run reads; each file whole or not at all. Only a pattern file as --check judges
+// it; a link's target is rewritten; a file with other hard links, a read-only file, and
+// a file changed while it is rewritten are left as they are.
 #pragma once
 
 #include <string>

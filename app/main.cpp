@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/fix_line_ends.h"
 #include "app/noisy_patterns.h"
+#include "app/output_checks.h"
 #include "app/pattern_check.h"
 #include "app/pattern_editor.h"
 #include "app/parameter_sweep.h"
@@ -130,14 +131,13 @@ int runPatternTool(const CommandLine& cli) {
   const std::vector<std::string> operands(cli.arguments.begin() + (cli.arguments.empty() ? 0 : 1),
                                           cli.arguments.end());
   setStartUpParameters();
+  if (tool.tool != PatternTool::kEdit) reportErrorsAsTool();
   switch (tool.tool) {
     case PatternTool::kCheck:
       return runPatternCheck(operands);
     case PatternTool::kNoisy:
-      reportErrorsOnStandardError();
       return runNoisyPatterns(tool.file.c_str(), tool.flip, tool.seed, tool.output);
     case PatternTool::kImport:
-      reportErrorsOnStandardError();
       return runImport(operands, ImportRule{tool.threshold, tool.trim, tool.invert}, tool.output);
     case PatternTool::kFixLineEnds:
       return runFixLineEnds(operands);
@@ -145,7 +145,7 @@ int runPatternTool(const CommandLine& cli) {
       std::string reason;
       if (editablePatternFile(tool.file, reason)) return -1;
       std::fprintf(stderr, "%s\n", reason.c_str());
-      return 2;
+      return 1;
     }
     case PatternTool::kExport:
       return runExport(tool.file.c_str(), operands);
@@ -216,6 +216,7 @@ bool replaySession(int argc, char** argv, CommandLine& cli, std::vector<std::str
 
 int main(int argc, char** argv) {
   setProgramName(kProgramName);
+  checkStandardOutputAtExit();
   CommandLine cli;
   std::string error;
   if (!parseCommandLine(argc, argv, cli, error)) {
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
   if (!cli.learning.replayFile.empty() &&
       !replaySession(argc, argv, cli, replayWords, replayPointers, error)) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
-    return 2;
+    return 1;
   }
   if (cli.help) {
     std::fputs(usageText(), stdout);
@@ -236,6 +237,10 @@ int main(int argc, char** argv) {
   if (cli.version) {
     std::puts(kVersion);
     return 0;
+  }
+  if (const std::string refused = refusedDestination(cli); !refused.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, refused.c_str());
+    return 1;
   }
   for (const auto& [name, value] : cli.settings) {
     if (!setParameterFromText(name, value, error)) {
@@ -277,7 +282,7 @@ int main(int argc, char** argv) {
   setEndMessageNote(noteMissingTrainingSet);
   if (cli.workspace && !prepareTheWorkspace(cli)) return 1;
 
-  if (!startKeepingTheSession(cli)) return 2;
+  if (!startKeepingTheSession(cli)) return 1;
   registerCleanUp(cleanUpSession);
   setKeyHooks(noteKeyWait, recordKey);
   installDisplay(cli);

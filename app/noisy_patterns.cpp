@@ -82,6 +82,11 @@ int runNoisyPatterns(const char* file, std::string_view flip, std::string_view s
     std::fprintf(stderr, "--noisy needs --seed S, a whole number from 0 to 18446744073709551615\n");
     return 2;
   }
+  const std::string refused = refusedPatternSource(file, true);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "%s; nothing is written\n", refused.c_str());
+    return 1;
+  }
   writePatternsTo(output, noisyCopy(readPatternsForTool(file).patterns, chance, start));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/network_state.h"
+#include "platform/system/file_rules.h"
 
 namespace {
 
@@ -85,21 +86,14 @@ bool checkRows(const char* name, int pattern, const PatternText& text,
 bool mostlyOtherCharacters(const char* name, PatternFileReport& report) {
   TextFile file;
   file.reset(name);
-  long long cells = 0, others = 0;
-  while (!file.atEnd()) {
-    const char byte = file.readChar();
-    if (byte == '0' || byte == '1') {
-      ++cells;
-    } else if (byte != '\r' && byte != '\n' && byte != ' ' && byte != '\t' &&
-               byte != TextFile::kEndOfFileMark) {
-      ++others;
-    }
-  }
+  PatternCharacters characters;
+  while (!file.atEnd()) characters.count(file.readChar());
   file.close();
-  if (others <= cells) return false;
+  if (characters.patternFile()) return false;
   report.notPatterns = true;
-  report.warnings.push_back("not a pattern file: " + std::string(name) + " (" + std::to_string(others) +
-                            " of its " + std::to_string(others + cells) +
+  report.warnings.push_back("not a pattern file: " + std::string(name) + " (" +
+                            std::to_string(characters.others) + " of its " +
+                            std::to_string(characters.others + characters.cells) +
                             " characters are neither 0 nor 1)");
   return true;
 }
@@ -221,6 +215,12 @@ int runPatternCheck(const std::vector<std::string>& files) {
   if (names.empty()) names.assign(std::begin(kPatternFiles), std::end(kPatternFiles));
   int warnings = 0;
   for (const std::string& file : names) {
+    const std::string refused = notPlainFile(file);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "%s\n", refused.c_str());
+      ++warnings;
+      continue;
+    }
     const char* name = file.c_str();
     const PatternFileReport report = checkPatternFile(name, state.patternCount);
     printReport(name, report, state.patternCount);

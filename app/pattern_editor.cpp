@@ -1,6 +1,6 @@
 #include "app/pattern_editor.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/system/console.h"
+#include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 #include "screens/command_screens.h"
@@ -140,8 +141,10 @@ void endOfKeys() {
 // A failure leaves the file and the drawing as they were and says why.
 bool save(PatternEditing& state) {
   ReplacedFile file;
-  std::string reason;
-  if (!file.open(editedFile, reason) || !file.write(patternFileText(state.patterns()), reason) ||
+  // A file put in the place of the one opened, and holding no patterns, stays.
+  std::string reason = refusedOutput(editedFile, OutputKind::kPatterns);
+  if (!reason.empty()) reason = reason.substr(editedFile.size() + 2);
+  if (!reason.empty() || !file.open(editedFile, reason) || !file.write(patternFileText(state.patterns()), reason) ||
       !file.commit(reason)) {
     notice = "Not saved (" + reason + "). S: save again   Esc: leave";
     noticeColour = kLightRed;
@@ -231,25 +234,13 @@ void extendedKey(PatternEditing& state, int scan) {
 }  // namespace
 
 bool editablePatternFile(const std::string& file, std::string& reason) {
-  if (isFolder(file)) {
-    reason = file + " is a folder; --edit-patterns needs the name of a pattern file (a new name "
-                    "makes a new file)";
-    return false;
-  }
   // A file that is there but cannot be read would open as an empty drawing, and a save
   // would put that in its place.
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) {
-    if (errno == ENOENT) return true;
+  reason = refusedPatternSource(file, false);
+  if (reason.empty() && ::access(file.c_str(), F_OK) == 0 && !readablePatternFile(file.c_str())) {
     reason = file + ": cannot be opened (" + fileProblem(errno) + ")";
-    return false;
   }
-  if (!readablePatternFile(file.c_str())) {
-    reason = file + ": cannot be read as a pattern file (" +
-             (S_ISREG(status.st_mode) ? fileProblem(EACCES) : std::string("not a plain file")) + ")";
-    return false;
-  }
-  return true;
+  return reason.empty();
 }
 
 void runPatternEditor(const std::string& file) {
@@ -258,6 +249,10 @@ void runPatternEditor(const std::string& file) {
   if (readablePatternFile(file.c_str())) {
     const PatternsForPeople read = readPatternsForTool(file.c_str());
     patterns = read.patterns;
+    if (patterns.empty()) {
+      std::fprintf(stderr, "%s holds no patterns: the drawing starts with one empty pattern\n",
+                   file.c_str());
+    }
     if (!read.ends.allCrLf()) {
       notice = "Line ends other than CR LF read as lines; S saves them as CR LF";
       noticeColour = kLightRed;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/replaced_file.h"
+#include "platform/system/file_rules.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/system/runtime_errors.h"
@@ -239,6 +241,23 @@ bool readablePatternFile(const char* name) {
   const bool plain = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   ::close(fd);
   return plain;
+}
+
+std::string refusedPatternSource(const std::string& name, bool emptyRefused) {
+  std::string reason;
+  const int fd = openPlainFile(name, reason);
+  if (fd < 0) return reason == "no such file" ? "" : name + ": " + reason;
+  PatternCharacters characters;
+  const bool read = countPatternCharacters(fd, characters);
+  const int readError = errno;
+  ::close(fd);
+  if (!read) return name + ": it cannot be read (" + fileProblem(readError) + ")";
+  if (!characters.patternFile()) return name + ": " + characters.refusal();
+  if (emptyRefused && characters.cells == 0) {
+    return name + (characters.bytes == 0 ? ": the file is empty" : ": no cell in the file") +
+           ": it holds no patterns";
+  }
+  return "";
 }
 
 void drawPatternGrid(const Pattern& pattern, int left, int top, int cellSide) {

@@ -69,6 +69,11 @@ void writePatterns(TextFile& file, const PatternList& patterns);
 void writePatternsToStandardOutput(const PatternList& patterns);
 // True when `name` can be opened for reading as a plain file.
 bool readablePatternFile(const char* name);
+// Why the tools that copy or draw patterns (--noisy, --export, the editor) do not read
+// `name`, or "" (for no file at all too: its reader reports it missing): "NAME: not a
+// plain file (a folder)", "NAME: not a pattern file (...)" as --check judges it, or, when
+// `emptyRefused`, "NAME: the file is empty: it holds no patterns".
+std::string refusedPatternSource(const std::string& name, bool emptyRefused);
 
 // A pattern as a grid through the graphics operations: white cells `cellSide` pixels apart
 // within light grey lines, the on cells black, the top left corner at (left, top).

@@ -1,5 +1,8 @@
 #include "app/pattern_images.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,6 +11,7 @@
 
 #include "app/replaced_file.h"
 #include "platform/picture/graphics.h"
+#include "platform/system/file_rules.h"
 #include "platform/session/indexed_png.h"
 #include "platform/system/console.h"
 #include "platform/system/runtime_errors.h"
@@ -17,25 +21,43 @@ namespace {
 
 constexpr int kBlack = 0, kYellow = 14;
 
-// With the C library's files: the streams' locale would bring the long double formatting
-// into a build whose reals must not touch that type.
+// A plain file, its first bytes the PNG signature, at most kLargestPngFile bytes: a
+// device, a pipe or a file of another kind is refused before it is read. With the
+// system's reads: the streams' locale would bring the long double formatting into a build
+// whose reals must not touch that type.
+constexpr long long kLargestPngFile = 100'000'000;
+
 bool readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& reason) {
-  std::FILE* in = std::fopen(name.c_str(), "rb");
-  if (in == nullptr) {
-    reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
+  const int in = openPlainFile(name, reason);
+  if (in < 0) {
+    if (reason.rfind("not a plain file", 0) != 0) reason = "it cannot be opened (" + reason + ")";
     return false;
   }
+  struct stat status {};
   bytes.clear();
-  std::uint8_t block[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) {
-    reason = "it cannot be read";
-    return false;
+  std::uint8_t block[65536];
+  bool fine = ::fstat(in, &status) == 0;
+  if (fine && status.st_size > kLargestPngFile) {
+    reason = "larger than the largest image read (100 MB)";
+    fine = false;
   }
-  return true;
+  while (fine) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) reason = "it cannot be read";
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), block, block + got);
+    static const std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::size_t head = std::min(bytes.size(), sizeof kSignature);
+    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<long>(head), kSignature)) {
+      reason = "not a PNG image";
+    } else if (static_cast<long long>(bytes.size()) > kLargestPngFile) {
+      reason = "larger than the largest image read (100 MB)";
+    }
+    fine = reason.empty();
+  }
+  ::close(in);
+  return fine && reason.empty();
 }
 
 // Luminance in thousandths of a level, times 255 so that alpha over white stays exact:
@@ -298,6 +320,11 @@ int runExport(const char* file, const std::vector<std::string>& outputs) {
   if (outputs.size() != 1) {
     std::fprintf(stderr, "--export needs a pattern file and one picture to write: --export FILE OUT.png\n");
     return 2;
+  }
+  const std::string refused = refusedPatternSource(file, true);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "%s; no picture is written\n", refused.c_str());
+    return 1;
   }
   const PatternsForPeople read = readPatternsForTool(file, kMostExportedPatterns);
   if (read.more) {

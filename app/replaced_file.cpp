@@ -1,6 +1,7 @@
 #include "app/replaced_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +22,24 @@ void removeLiveTemporary() {
   liveTemporary[0] = '\0';
 }
 
+// A signal that ends the process removes the temporary file first, then ends it as the
+// signal would have.
+void removedThenDie(int signalNumber) {
+  if (liveTemporary[0] != '\0') ::unlink(liveTemporary);
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
 void keepLive(const std::string& name) {
   static bool registered = false;
   if (!registered) {
     registerCleanUp(removeLiveTemporary);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction now {};
+      if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+        ::signal(signalNumber, removedThenDie);
+      }
+    }
     registered = true;
   }
   if (name.size() < sizeof liveTemporary) std::memcpy(liveTemporary, name.c_str(), name.size() + 1);
@@ -75,7 +90,10 @@ bool ReplacedFile::open(const std::string& name, std::string& reason) {
   if (isFolder(name)) return fail(EISDIR, reason);
   name_ = name;
   struct stat status {};
-  mode_ = ::stat(name.c_str(), &status) == 0 ? (status.st_mode & 07777u) : modeForNewFile();
+  const bool there = ::stat(name.c_str(), &status) == 0;
+  mode_ = there ? (status.st_mode & 07777u) : modeForNewFile();
+  owner_ = there ? static_cast<long long>(status.st_uid) : -1;
+  group_ = there ? static_cast<long long>(status.st_gid) : -1;
   const std::size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -97,8 +115,25 @@ bool ReplacedFile::write(std::string_view bytes, std::string& reason) {
   return true;
 }
 
+bool ReplacedFile::commitUnchanged(const struct stat& seen, std::string& reason) {
+  struct stat now {};
+  if (::stat(name_.c_str(), &now) != 0 || now.st_ino != seen.st_ino || now.st_dev != seen.st_dev ||
+      now.st_size != seen.st_size || now.st_mtim.tv_sec != seen.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec) {
+    discard();
+    reason = "it was changed while it was being rewritten";
+    return false;
+  }
+  return commit(reason);
+}
+
 bool ReplacedFile::commit(std::string& reason) {
   if (fd_ < 0) return fail(EBADF, reason);
+  // The old owner where the system allows it (root, or a group of one's own); the mode
+  // after it, since a change of owner may clear the set-id bits.
+  if (owner_ >= 0 && ::fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+    (void)::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group_));
+  }
   const bool written = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
   const int writeError = errno;
   const bool closed = ::close(fd_) == 0;

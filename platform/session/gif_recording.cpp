@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,17 +70,27 @@ void toFullScreen(const unsigned char* pixels, int width, int height, unsigned c
   }
 }
 
+// Said once; the process then ends with a failure, and a plain file holding part of a
+// picture is removed (a device written to stays).
 void failed(Recording& gif, int error) {
   if (gif.failed) return;
   gif.failed = true;
-  std::fprintf(stderr, "%s: the animated picture %s could not be written (%s)\n",
-               programName(), gif.path.c_str(), GifErrorString(error));
+  const int systemError = errno;
+  struct stat status {};
+  const bool plain = ::stat(gif.path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  std::fprintf(stderr, "%s: the animated picture %s could not be written (%s%s%s)%s\n",
+               programName(), gif.path.c_str(), GifErrorString(error),
+               systemError != 0 ? ": " : "", systemError != 0 ? std::strerror(systemError) : "",
+               plain ? "; the unfinished picture is removed" : "");
+  if (plain) ::unlink(gif.path.c_str());
+  noteSessionFileFailed();
 }
 
 // The pending picture as a frame: only the rectangle where it differs from what is shown.
 void writePending(Recording& gif, int centiseconds) {
   if (!gif.pending || gif.failed) return;
   gif.pending = false;
+  errno = 0;  // what a failed write below leaves is its reason
   int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
   if (gif.anyWritten) {
     left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
@@ -162,8 +173,8 @@ void addVisibleScreen(int centiseconds) {
 bool startGifRecording(const std::string& path, bool watched, int everySteps,
                        std::string& error) {
   Recording& gif = recording();
-  // Opened here for the usual permissions; the library then owns the descriptor.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Opened here for the umask's permissions; the library then owns the descriptor.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -228,6 +239,7 @@ void finishGifRecording() {
   if (gif.file == nullptr) return;
   writePending(gif, gif.watched ? centisecondsSince(gif.pendingSince) : gif.pendingCentiseconds);
   int code = 0;
+  errno = 0;
   if (EGifCloseFile(gif.file, &code) != GIF_OK) failed(gif, code);
   gif.file = nullptr;
 }

@@ -19,7 +19,7 @@ bool failed = false;
 
 bool startKeyRecording(const std::string& path, std::string& error) {
   static std::string kept;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -38,10 +38,12 @@ void recordKey(char key) {
     const ssize_t written = ::write(recordingFd, &key, 1);
     if (written == 1) return;
     if (written < 0 && errno == EINTR) continue;
-    // The session goes on; the recording says once that it is incomplete.
+    // The session goes on; the recording says once that it is incomplete, and the
+    // process ends with a failure.
     failed = true;
     std::fprintf(stderr, "%s: the recording %s could not be written (%s)\n", programName(),
                  recordingPath, written < 0 ? std::strerror(errno) : "nothing written");
+    noteSessionFileFailed();
     return;
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/picture/visible_screen.h"
 #include "platform/session/gif_recording.h"
 #include "platform/session/indexed_png.h"
+#include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/text_file.h"
 #include "platform/system/ways_out.h"
@@ -123,6 +124,11 @@ void noteKeyWait() {
   std::snprintf(name, sizeof name, "/%04d.png", number);
   shots.path.assign(shots.directory);
   shots.path.append(name);
+  // A name taken by another kind of file, or one of the Run's files, stays as it is.
+  if (const std::string refused = refusedOutput(shots.path, OutputKind::kPng); !refused.empty()) {
+    std::fprintf(stderr, "%s: %s\n", programName(), refused.c_str());
+    stopProgram(1);
+  }
   if (!writeIndexedPng(shots.path, shots.current, width, height)) {
     static char location[4096 + 64];
     std::snprintf(location, sizeof location, "writing screenshot %s", shots.path.c_str());

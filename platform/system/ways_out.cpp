@@ -39,18 +39,27 @@ void runCleanUp() {
 }
 
 StopInterceptor stopInterceptor = nullptr;
+bool asTool = false;
+bool sessionFileFailed = false;
+
+bool standardOutputFailed() {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed) {
+    std::fprintf(stderr, "%s: standard output could not be written (disk write error)\n",
+                 messageName);
+  }
+  return failed;
+}
 
 [[noreturn]] void endProcess(int exitCode) {
   // An end whose lines never reached the terminal (standard output on a full disk) is a
   // write error, at STOP as at Escape; a run-time error keeps its own number, the first
   // fault.
-  const bool terminalFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  std::fflush(nullptr);
-  if ((exitCode == 0 || exitCode == 1) && terminalFailed) {
-    std::fprintf(stderr, "%s: standard output could not be written (disk write error)\n",
-                 messageName);
-    exitCode = kDiskWriteError;
+  if ((exitCode == 0 || exitCode == 1) && standardOutputFailed()) {
+    exitCode = asTool ? 1 : kDiskWriteError;
   }
+  std::fflush(nullptr);
+  if (exitCode == 0 && sessionFileFailed) exitCode = 1;
   if (stopInterceptor != nullptr) {
     // The harness goes on with its next input: that one's stop must clean up again.
     filesClosed = false;
@@ -87,7 +96,18 @@ std::FILE* errorReportStream = nullptr;  // null: standard output
 EndMessageNote endMessageNote = nullptr;
 }  // namespace
 
-void reportErrorsOnStandardError() { errorReportStream = stderr; }
+void reportErrorsAsTool() {
+  errorReportStream = stderr;
+  asTool = true;
+}
+
+void noteSessionFileFailed() { sessionFileFailed = true; }
+
+void checkStandardOutputAtExit() {
+  std::atexit([] {
+    if (standardOutputFailed()) std::_Exit(1);
+  });
+}
 
 void setEndMessageNote(EndMessageNote note) { endMessageNote = note; }
 
@@ -128,7 +148,7 @@ void ioErrorStop(int errorNumber, std::string_view location) {
   }
   screen.lineEnd();
   std::fputc('\n', report);
-  endProcess(errorNumber);
+  endProcess(asTool ? 1 : errorNumber);
 }
 
 void setStopInterceptor(StopInterceptor interceptor) { stopInterceptor = interceptor; }

@@ -10,9 +10,16 @@ void registerCleanUp(CleanUp cleanUp);
 [[noreturn]] void stopProgram(int exitCode);
 // "Runtime error N at LOCATION." and exit code N.
 [[noreturn]] void ioErrorStop(int errorNumber, std::string_view location);
-// The report goes to standard error instead of standard output: for the tools whose
-// standard output is a file being made.
-void reportErrorsOnStandardError();
+// For the tools around the Run: the report goes to standard error instead of standard
+// output, and a run-time error, or standard output that could not be written, ends the
+// process with exit code 1 (a problem with a file) instead of its number.
+void reportErrorsAsTool();
+// A file the session keeps beside the Run (its animated picture, its recording) could not
+// be written: it has said so, and an end that would exit with 0 exits with 1.
+void noteSessionFileFailed();
+// Standard output checked once more when the process returns from main: a write that
+// failed there (a full disk) is said on standard error and the exit code becomes 1.
+void checkStandardOutputAtExit();
 
 // A hint for the user below the run-time error report in a window's box (never on the
 // terminal): the hook fills `note` for an error it knows more about. Installed by the

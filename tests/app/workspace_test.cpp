@@ -169,16 +169,23 @@ TEST_F(WorkspaceTest, TheErrorBoxPointsToTheWorkspaceWhereTheTrainingSetIsMissin
   fs::current_path(kept);
 }
 
-TEST_F(WorkspaceTest, ARecordedSessionKeepsItsWorkspace) {
-  std::vector<std::string> words = {"zorvane", "--workspace", "/somewhere/Zorvane", "--set",
-                                    "net2Epochs=3"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  CommandLine cli;
-  std::string error;
-  ASSERT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), cli, error)) << error;
-  const std::vector<std::string> lines = recordedOptions(cli);
-  EXPECT_EQ(lines, (std::vector<std::string>{"--set=net2Epochs=3", "--workspace=/somewhere/Zorvane"}));
+// A recording keeps the start screen on the default folder (the replaying user's own);
+// a folder named elsewhere is left for the replay to be given again.
+TEST_F(WorkspaceTest, ARecordedSessionKeepsOnlyTheDefaultWorkspace) {
+  for (const std::string& folder : {defaultWorkspaceFolder(), std::string("/somewhere/Zorvane")}) {
+    std::vector<std::string> words = {"zorvane", "--workspace=" + folder, "--set", "net2Epochs=3"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLine cli;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), cli, error)) << error;
+    std::vector<std::string> left;
+    const std::vector<std::string> lines = recordedOptions(cli, &left);
+    using Lines = std::vector<std::string>;
+    const bool atHome = folder == defaultWorkspaceFolder();
+    EXPECT_EQ(lines, atHome ? (Lines{"--set=net2Epochs=3", "--workspace"}) : Lines{"--set=net2Epochs=3"});
+    EXPECT_EQ(left, atHome ? Lines{} : Lines{"--workspace /somewhere/Zorvane"});
+  }
 }
 
 }  // namespace

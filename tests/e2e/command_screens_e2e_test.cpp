@@ -387,7 +387,7 @@ TEST_F(CommandScreensE2e, MessagesNameTheirProgram) {
   const Case cases[] = {
       {"--headless", "/dev/full", 101,
        name + ": standard output could not be written (disk write error)\n"},
-      {"--headless --record missing/keys", "out", 2, name + ": cannot write the recording"},
+      {"--headless --record missing/keys", "out", 1, name + ": cannot write the recording"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);

@@ -225,7 +225,7 @@ os.remove(os.path.join(replayed, "keys.args"))
 _, _, err = run(["--replay", "keys"], replayed)
 check("keys.args is missing" in err, f"--replay without keys.args says so: {err!r}")
 code, _, err = run(["--replay", "no-keys"], replayed)
-check(code == 2 and "no-keys" in err, f"--replay of a missing recording: {code} {err!r}")
+check(code == 1 and "no-keys" in err, f"--replay of a missing recording: {code} {err!r}")
 shutil.rmtree(recorded)
 shutil.rmtree(replayed)
 

@@ -108,9 +108,9 @@ def check_table(scratch):
 
     directory = os.path.join(scratch, "check-missing")
     os.mkdir(directory)
-    got, out, _ = run(["--check"], directory)
-    check(got == 2 and b"Runtime error 2 at opening anninn1.dat for reading (file not found)."
-          in out, f"--check without files: exit {got}, {out!r}")
+    got, out, err = run(["--check"], directory)
+    check(got == 1 and out == b"" and b"Runtime error 2 at opening anninn1.dat for reading (file not found)."
+          in err, f"--check without files: exit {got}, {out!r} {err!r}")
 
 
 def batch_warnings(scratch):
@@ -159,7 +159,7 @@ def noisy(scratch):
         got, out, _ = run(["--noisy", letters] + bad, scratch)
         check(got == 2 and out == b"", f"--noisy {bad}: exit {got}, {out!r}")
     got, out, err = run(["--noisy", "missing.dat", "--flip", "0.1", "--seed", "1"], scratch)
-    check(got == 2 and out == b"" and b"missing.dat" in err, f"--noisy of a missing file: {got} {err!r}")
+    check(got == 1 and out == b"" and b"missing.dat" in err, f"--noisy of a missing file: {got} {err!r}")
 
 
 def png(width, height, pixels):
@@ -288,7 +288,8 @@ def line_ends(scratch):
     got, out, _ = run(["--fix-line-ends", "crlf.dat"], directory)
     check(got == 0 and b"crlf.dat: already CR LF, left as it was" in out, f"--fix-line-ends of CR LF: {out!r}")
     got, _, err = run(["--fix-line-ends", "crlf.dat", "missing.dat", "."], directory)
-    check(got == 1 and b"missing.dat: not fixed: no such file" in err and b".: not fixed: it is a folder" in err,
+    check(got == 1 and b"missing.dat: not fixed: no such file" in err and
+          b".: not fixed: not a plain file (a folder)" in err,
           f"--fix-line-ends of a missing file and a folder: exit {got}, {err!r}")
     check(not [n for n in os.listdir(directory) if n.startswith(".")],
           f"temporary files left: {os.listdir(directory)}")
@@ -327,7 +328,7 @@ def output(scratch):
         check(got == 0 and out == b"" and written == (grid_text(DIAGONAL) if "dot.png" in args else TWO),
               f"{args}: exit {got}, {err!r}, wrote {written[:30]!r}")
     got, _, err = run(["--import", "dot.png", "-o", "nowhere/made.dat"], directory)
-    check(got == 2 and b"no such folder" in err and not os.path.exists(os.path.join(directory, "nowhere")),
+    check(got == 1 and b"no such folder" in err and not os.path.exists(os.path.join(directory, "nowhere")),
           f"--import -o into a missing folder: exit {got}, {err!r}")
     got, _, err = run(["--import", "dot.png", "-o", "."], directory)
     check(got != 0 and b"it is a folder" in err, f"--import -o a folder: exit {got}, {err!r}")
@@ -424,10 +425,10 @@ def editor_failures(scratch):
     os.mkdir(directory)
     # A folder, or a file that cannot be read, is refused before anything is drawn.
     os.mkfifo(os.path.join(directory, "pipe.dat"))
-    for name, reason in [(".", b". is a folder"), ("pipe.dat", b"pipe.dat: cannot be read as a pattern "
-                                                                 b"file (not a plain file)")]:
+    for name, reason in [(".", b".: not a plain file (a folder)"),
+                         ("pipe.dat", b"pipe.dat: not a plain file (a named pipe)")]:
         got, out, err = run(["--headless", "--edit-patterns", name], directory, b" S")
-        check(got == 2 and reason in err and out == b"", f"editor on {name}: exit {got}, {err!r}")
+        check(got == 1 and reason in err and out == b"", f"editor on {name}: exit {got}, {err!r}")
     os.unlink(os.path.join(directory, "pipe.dat"))
     # A save into a folder that does not exist: the reason, the drawing kept; leaving
     # then loses it and says so.
@@ -515,9 +516,9 @@ def export(scratch):
         check(False, f"--export: the picture differs from {GOLDEN_SHEET}; it is kept as {kept}")
     got, _, _ = run(["--export", os.path.join(EXAMPLES, "letters", "anninn1.dat")], scratch)
     check(got == 2, f"--export without a picture to write: exit {got}")
-    got, out, _ = run(["--export", os.path.join(EXAMPLES, "letters", "anninn1.dat"), "nowhere/x.png"], scratch)
-    check(got == 2 and b"Runtime error 2 at writing nowhere/x.png (no such folder)." in out,
-          f"--export into a missing folder: exit {got}, {out!r}")
+    got, out, err = run(["--export", os.path.join(EXAMPLES, "letters", "anninn1.dat"), "nowhere/x.png"], scratch)
+    check(got == 1 and out == b"" and b"Runtime error 2 at writing nowhere/x.png (no such folder)." in err,
+          f"--export into a missing folder: exit {got}, {out!r} {err!r}")
     # Beyond the largest picture it draws, --export refuses, reading no further.
     many = os.path.join(scratch, "many.dat")
     with open(many, "wb") as f:
