@@ -39,8 +39,10 @@ bool resolvedName(const std::string& name, std::string& target, std::string& sho
 std::string refusedInPlace(const std::string& name, int in, struct stat& status) {
   if (::fstat(in, &status) != 0) return fileProblem(errno);
   if (status.st_nlink > 1) {
-    return "it has " + std::to_string(status.st_nlink - 1) +
-           " other name(s) (hard links), which would keep the old bytes";
+    const auto others = status.st_nlink - 1;
+    return "it has " + std::to_string(others) +
+           (others == 1 ? " other name (a hard link), which would" : " other names (hard links), which would") +
+           " keep the old bytes";
   }
   if ((status.st_mode & 0222u) == 0 || ::access(name.c_str(), W_OK) != 0) return "it is read-only";
   PatternCharacters characters;

@@ -240,6 +240,7 @@ bool editablePatternFile(const std::string& file, std::string& reason) {
   if (reason.empty() && ::access(file.c_str(), F_OK) == 0 && !readablePatternFile(file.c_str())) {
     reason = file + ": cannot be opened (" + fileProblem(errno) + ")";
   }
+  if (!reason.empty()) reason += "; it is left as it was";
   return reason.empty();
 }
 

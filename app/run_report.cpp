@@ -12,6 +12,7 @@
 #include "app/pattern_files.h"
 #include "app/run_summary.h"
 #include "platform/session/indexed_png.h"
+#include "platform/system/file_rules.h"
 #include "screens/parameter_editor.h"
 
 namespace {
@@ -114,7 +115,8 @@ std::string reportPage(const char* programName, const std::string& folder, const
   const PatternList output2 = firstPatterns("annout2.dat", summary.test.size());
 
   std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" +
+      std::string(kReportMarker) + "\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
       "style-src 'unsafe-inline'\">\n<title>" +
       std::string(programName) + ": a Run in " + escaped(folder) +

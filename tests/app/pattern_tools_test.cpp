@@ -144,6 +144,31 @@ TEST_F(PatternToolsTest, AReplacedFileIsWholeOrAsItWas) {
       << "no temporary file is left";
 }
 
+// A file changed between its reading and the rename stays as it was changed; the owner of
+// a file replaced stays (where the system allows a change of owner: as root).
+TEST_F(PatternToolsTest, AReplacedFileKeepsItsOwnerAndLeavesAFileChangedMeanwhile) {
+  const std::string name = path("changing.dat");
+  put(name, "old");
+  struct stat seen {};
+  ASSERT_EQ(::stat(name.c_str(), &seen), 0);
+  ReplacedFile file;
+  std::string reason;
+  ASSERT_TRUE(file.open(name, reason) && file.write("converted old", reason)) << reason;
+  put(name, "a new text typed meanwhile");
+  EXPECT_FALSE(file.commitUnchanged(seen, reason));
+  EXPECT_EQ(reason, "it was changed while it was being rewritten");
+  EXPECT_EQ(contents(name), "a new text typed meanwhile");
+  EXPECT_EQ(std::system(("test $(ls -A '" + folder_ + "' | wc -l) -eq 1").c_str()), 0)
+      << "no temporary file is left";
+  if (::geteuid() != 0) GTEST_SKIP() << "a change of owner needs root";
+  ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(file.open(name, reason) && file.write("new", reason) && file.commit(reason)) << reason;
+  struct stat status {};
+  ASSERT_EQ(::stat(name.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+}
+
 TEST(OtsuLevel, PartsTheHistogramInTheMiddleOfItsGap) {
   struct Case {
     std::vector<std::pair<int, std::uint64_t>> counts;

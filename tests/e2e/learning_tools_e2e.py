@@ -226,6 +226,21 @@ _, _, err = run(["--replay", "keys"], replayed)
 check("keys.args is missing" in err, f"--replay without keys.args says so: {err!r}")
 code, _, err = run(["--replay", "no-keys"], replayed)
 check(code == 1 and "no-keys" in err, f"--replay of a missing recording: {code} {err!r}")
+# A recording passed around may hold only what --record writes: any other line of
+# FILE.args is refused with its number before anything runs; a folder is no recording.
+with open(os.path.join(replayed, "keys"), "wb") as f:
+    f.write(b"S\x1b")
+for line in ["--gif=made.gif", "--fix-line-ends", "--report=made.html", "--export=made.dat",
+             "--output=made.dat", "--workspace=made", "--edit-patterns=made/notes.txt", "-o"]:
+    with open(os.path.join(replayed, "keys.args"), "w") as f:
+        f.write("--set=patternCount=8\n" + line + "\n")
+    before = sorted(os.listdir(replayed))
+    code, out, err = run(["--replay", "keys"], replayed)
+    check(code == 1 and f"keys.args, line 2: '{line}' is not an option that --record writes" in err
+          and out == "" and sorted(os.listdir(replayed)) == before, f"--replay of {line}: exit {code}, {err!r}")
+os.mkdir(os.path.join(replayed, "folder"))
+code, _, err = run(["--replay", "folder"], replayed)
+check(code == 1 and "folder: not a plain file (a folder)" in err, f"--replay of a folder: {code} {err!r}")
 shutil.rmtree(recorded)
 shutil.rmtree(replayed)
 

@@ -293,6 +293,28 @@ def line_ends(scratch):
           f"--fix-line-ends of a missing file and a folder: exit {got}, {err!r}")
     check(not [n for n in os.listdir(directory) if n.startswith(".")],
           f"temporary files left: {os.listdir(directory)}")
+    fix_corners(directory)
+
+
+def fix_corners(directory):
+    """--fix-line-ends through a link, and on the files it leaves as they are."""
+    lf = TWO.replace(b"\r\n", b"\n")
+    for name in ["target.dat", "linked.dat", "read-only.dat"]:
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(lf)
+    os.symlink("target.dat", os.path.join(directory, "link.dat"))
+    os.link(os.path.join(directory, "linked.dat"), os.path.join(directory, "other-name.dat"))
+    os.chmod(os.path.join(directory, "target.dat"), 0o640)
+    os.chmod(os.path.join(directory, "read-only.dat"), 0o444)
+    got, out, err = run(["--fix-line-ends", "link.dat", "linked.dat", "read-only.dat"], directory)
+    target = os.path.join(directory, "target.dat")
+    check(got == 1 and open(target, "rb").read() == TWO and os.path.islink(os.path.join(directory, "link.dat"))
+          and os.stat(target).st_mode & 0o777 == 0o640 and b"link.dat (a link; its target " in out,
+          f"--fix-line-ends through a link: exit {got}, {out!r}")
+    for name, reason in [("linked.dat", b"it has 1 other name (a hard link)"), ("read-only.dat", b"it is read-only")]:
+        kept = open(os.path.join(directory, name), "rb").read()
+        check(kept == lf and name.encode() + b": not fixed: " + reason in err,
+              f"--fix-line-ends of {name}: {kept[:20]!r}, {err!r}")
 
 
 def check_patterns(directory, name):
@@ -619,11 +641,113 @@ def editor(scratch):
     check(got == 0, f"a Run on the editor's file: exit {got}")
 
 
+# The writers' rule: the command, the file it must leave as it is, one of those made
+# before it runs (the letters' files, their sheet, a note, a lesson plan, a recording, a
+# link and a screenshot's name that stand for a Run's file). Each exits 1, names the file,
+# and the Run does not start.
+SWEEP = ["--sweep", "learningRate=0.01:0.02:0.01", "--sweep", "neighbourY=2:3:1"]
+WRITER_CASES = [
+    (["--export", "anninn1.dat", "anninn1.dat"], "anninn1.dat"),
+    (["--export", "sheet.png", "anninn1.dat"], "anninn1.dat"),
+    (["--export", "anninn1.dat", "notes.txt"], "notes.txt"),
+    (["--export", "anninn1.dat", "link.png"], "link.png"),
+    (["--import", "sheet.png", "-o", "notes.txt"], "notes.txt"),
+    (["--import", "sheet.png", "--output", "./sheet.png"], "sheet.png"),
+    (["--noisy", "anninn1.dat", "--flip", "0", "--seed", "1", "-o", "anninn1.dat"], "anninn1.dat"),
+    (["--noisy", "anninn1.dat", "--flip", "0", "--seed", "1", "-o", "sheet.png"], "sheet.png"),
+    (["--report", "anninn1.dat"], "anninn1.dat"),
+    (["--report", "plan.html"], "plan.html"),
+    (["--batch", "--report", "sheet.png"], "sheet.png"),
+    (["--sweep-png", "anninn1.dat"] + SWEEP, "anninn1.dat"),
+    (["--sweep-png", "notes.txt"] + SWEEP, "notes.txt"),
+    (["--batch", "--gif", "anntest1.dat"], "anntest1.dat"),
+    (["--batch", "--gif", "sheet.png"], "sheet.png"),
+    (["--batch", "--record", "anninn1.dat"], "anninn1.dat"),
+    (["--batch", "--record", "link.png"], "link.png"),
+    (["--batch", "--record", "notes.txt"], "notes.txt"),
+    (["--batch", "--record", "rec"], "rec.args"),
+    (["--batch", "--screenshots", "shots"], "shots/0001.png"),
+    (["--replay", "keys", "--gif", "keys"], "keys"),
+    (["--replay", "keys", "--gif", "keys.args"], "keys.args"),
+    (["--fix-line-ends", "sheet.png"], "sheet.png"),
+    (["--fix-line-ends", "plan.html"], "plan.html"),
+    (["--headless", "--edit-patterns", "notes.txt"], "notes.txt"),
+]
+
+
+def writer_rule(scratch):
+    for number, (args, kept) in enumerate(WRITER_CASES):
+        directory = os.path.join(scratch, f"writer-{number}")
+        shutil.copytree(os.path.join(EXAMPLES, "letters"), directory)
+        run(["--export", "anninn1.dat", "sheet.png"], directory)
+        fixtures = {"notes.txt": b"Bring the letters on Monday.\n",
+                    "plan.html": b"<!DOCTYPE html>\n<html><p>Lesson plan</p></html>\n",
+                    "keys": b"\x1b", "keys.args": b"--set=patternCount=8\n", "rec": b"",
+                    "rec.args": b"--gif=/tmp/anything\n"}
+        for name, data in fixtures.items():
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(data)
+        os.symlink("anninn1.dat", os.path.join(directory, "link.png"))
+        os.mkdir(os.path.join(directory, "shots"))
+        os.symlink("../anntest1.dat", os.path.join(directory, "shots", "0001.png"))
+        before = {n: open(os.path.join(directory, n), "rb").read()
+                  for n in ["anninn1.dat", "anntest1.dat", kept]}
+        got, _, err = run(args, directory, b"\x1b")
+        after = {n: open(os.path.join(directory, n), "rb").read() for n in before}
+        check(got == 1 and before == after and kept.encode() in err and b"left as it was" in err
+              and not os.path.exists(os.path.join(directory, "annout1.dat")),
+              f"{args}: exit {got}, {kept} {'kept' if before == after else 'changed'}, {err!r}")
+
+
+def full_disk(scratch):
+    """Standard output or a session's file on a full disk: named, and a failure."""
+    directory = os.path.join(scratch, "full")
+    shutil.copytree(os.path.join(EXAMPLES, "letters"), directory)
+    for args in [["--check"], ["--help"], ["--version"],
+                 ["--noisy", "anninn1.dat", "--flip", "0", "--seed", "1"]]:
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([program] + args, cwd=directory, stdout=full, stderr=subprocess.PIPE,
+                                  timeout=60)
+        check(done.returncode == 1 and (b"standard output could not be written" in done.stderr or
+                                        b"Runtime error 101" in done.stderr),
+              f"{args} > /dev/full: exit {done.returncode}, {done.stderr!r}")
+    got, _, err = run(["--batch", "--gif", "/dev/full"], directory)
+    check(got == 1 and b"the animated picture /dev/full could not be written" in err,
+          f"--gif /dev/full: exit {got}, {err!r}")
+    got, _, err = run(["--batch", "--record", "/dev/full"], directory)
+    check(got == 1 and b"/dev/full: not written: it is a device" in err and not os.path.exists("/dev/full.args"),
+          f"--record /dev/full: exit {got}, {err!r}")
+
+
+def killed_fixing(scratch):
+    """--fix-line-ends stopped by a signal while it writes: no temporary file stays."""
+    import signal
+    directory = os.path.join(scratch, "killed")
+    os.mkdir(directory)
+    big = os.path.join(directory, "big.dat")
+    data = b"01010101\n" * (12 << 20)
+    with open(big, "wb") as f:
+        f.write(data)
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        fixing = subprocess.Popen([program, "--fix-line-ends", "big.dat"], cwd=directory,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        seen = False
+        while fixing.poll() is None and not seen:
+            seen = any(n.startswith(".big.dat.") for n in os.listdir(directory))
+        if seen:
+            fixing.send_signal(number)
+        fixing.wait(timeout=60)
+        left = [n for n in os.listdir(directory) if n != "big.dat"]
+        check(seen and fixing.returncode == -number and left == [] and os.path.getsize(big) == len(data),
+              f"--fix-line-ends and {number.name}: seen {seen}, exit {fixing.returncode}, left {left}")
+
+
 def main():
     scratch = tempfile.mkdtemp()
     try:
         for part in (check_table, check_more, batch_warnings, noisy, images, import_automatic, output,
-                     line_ends, export, editor, editor_failures):
+                     line_ends, export, editor, editor_failures, writer_rule, full_disk, killed_fixing):
             part(scratch)
     finally:
         shutil.rmtree(scratch)
