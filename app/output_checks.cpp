@@ -43,10 +43,16 @@ std::string refusedDestination(const CommandLine& cli) {
   if (cli.tool.tool == PatternTool::kExport && pictures.size() == 1) {
     written.push_back({pictures[0], OutputKind::kPng});
   }
-  for (const Named& named : written) {
-    if (named.file.empty()) continue;
-    std::string refused = refusedOutput(named.file, named.kind, read);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const std::string& file = written[i].file;
+    if (file.empty()) continue;
+    std::string refused = refusedOutput(file, written[i].kind, read);
     if (!refused.empty()) return refused;
+    for (std::size_t j = i + 1; j < written.size(); ++j) {
+      if (!written[j].file.empty() && sameFile(file, written[j].file)) {
+        return file + ": not written: the command names it for two of its files; it is left as it was";
+      }
+    }
   }
   return "";
 }

@@ -669,6 +669,7 @@ WRITER_CASES = [
     (["--batch", "--screenshots", "shots"], "shots/0001.png"),
     (["--replay", "keys", "--gif", "keys"], "keys"),
     (["--replay", "keys", "--gif", "keys.args"], "keys.args"),
+    (["--batch", "--gif", "empty.gif", "--record", "./empty.gif"], "empty.gif"),
     (["--fix-line-ends", "sheet.png"], "sheet.png"),
     (["--fix-line-ends", "plan.html"], "plan.html"),
     (["--headless", "--edit-patterns", "notes.txt"], "notes.txt"),
@@ -682,7 +683,7 @@ def writer_rule(scratch):
         run(["--export", "anninn1.dat", "sheet.png"], directory)
         fixtures = {"notes.txt": b"Bring the letters on Monday.\n",
                     "plan.html": b"<!DOCTYPE html>\n<html><p>Lesson plan</p></html>\n",
-                    "keys": b"\x1b", "keys.args": b"--set=patternCount=8\n", "rec": b"",
+                    "keys": b"\x1b", "keys.args": b"--set=patternCount=8\n", "rec": b"", "empty.gif": b"",
                     "rec.args": b"--gif=/tmp/anything\n"}
         for name, data in fixtures.items():
             with open(os.path.join(directory, name), "wb") as f:
@@ -694,7 +695,9 @@ def writer_rule(scratch):
                   for n in ["anninn1.dat", "anntest1.dat", kept]}
         got, _, err = run(args, directory, b"\x1b")
         after = {n: open(os.path.join(directory, n), "rb").read() for n in before}
-        check(got == 1 and before == after and kept.encode() in err and b"left as it was" in err
+        named = any(kept.encode() + said in err for said in (b": not written: ", b": not fixed: ",
+                                                             b": not a pattern file"))
+        check(got == 1 and before == after and named and b"left as it was" in err
               and not os.path.exists(os.path.join(directory, "annout1.dat")),
               f"{args}: exit {got}, {kept} {'kept' if before == after else 'changed'}, {err!r}")
 
