@@ -30,19 +30,36 @@ void removedThenDie(int signalNumber) {
   ::raise(signalNumber);
 }
 
-void keepLive(const std::string& name) {
+// The clean-ups of the temporary files, set up before the first one is made.
+void watchForEnds() {
   static bool registered = false;
-  if (!registered) {
-    registerCleanUp(removeLiveTemporary);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction now {};
-      if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
-        ::signal(signalNumber, removedThenDie);
-      }
+  if (registered) return;
+  registerCleanUp(removeLiveTemporary);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+      ::signal(signalNumber, removedThenDie);
     }
-    registered = true;
   }
-  if (name.size() < sizeof liveTemporary) std::memcpy(liveTemporary, name.c_str(), name.size() + 1);
+  registered = true;
+}
+
+// mkstemp with the ending signals held until the name is kept, so that none comes
+// between the file's making and its clean-up's knowing of it.
+int makeLiveTemporary(std::string& pattern) {
+  watchForEnds();
+  sigset_t ending {}, before {};
+  sigemptyset(&ending);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &ending, &before);
+  const int fd = ::mkstemp(pattern.data());
+  const int error = errno;
+  if (fd >= 0 && pattern.size() < sizeof liveTemporary) {
+    std::memcpy(liveTemporary, pattern.c_str(), pattern.size() + 1);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return fd;
 }
 
 unsigned modeForNewFile() {
@@ -98,10 +115,9 @@ bool ReplacedFile::open(const std::string& name, std::string& reason) {
   const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string pattern = folder + "." + base + ".XXXXXX";
-  fd_ = ::mkstemp(pattern.data());
+  fd_ = makeLiveTemporary(pattern);
   if (fd_ < 0) return fail(errno, reason);
   temporary_ = pattern;
-  keepLive(temporary_);
   return true;
 }
 
