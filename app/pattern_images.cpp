@@ -11,9 +11,9 @@
 
 #include "app/replaced_file.h"
 #include "platform/picture/graphics.h"
-#include "platform/system/file_rules.h"
 #include "platform/session/indexed_png.h"
 #include "platform/system/console.h"
+#include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 

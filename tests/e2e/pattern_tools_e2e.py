@@ -702,6 +702,38 @@ def writer_rule(scratch):
               f"{args}: exit {got}, {kept} {'kept' if before == after else 'changed'}, {err!r}")
 
 
+# Every reader against what is no plain file, and the pattern readers against a file that
+# holds no patterns: the input, what the refusal says. Nothing is read from a pipe or a
+# device (the command would wait for ever), nothing is written.
+READERS = [["--check", "{}"], ["--noisy", "{}", "--flip", "0", "--seed", "1", "-o", "anntest1.dat"],
+           ["--export", "{}", "out.png"], ["--headless", "--edit-patterns", "{}"], ["--import", "{}"],
+           ["--replay", "{}"], ["--fix-line-ends", "{}"]]
+READER_INPUTS = [("folder", b"not a plain file (a folder)"), ("pipe", b"not a plain file (a named pipe)"),
+                 ("/dev/zero", b"not a plain file (a device)")]
+PATTERN_READER_INPUTS = [("binary.dat", b"not a pattern file (", READERS[1:4]),
+                         ("empty.dat", b"the file is empty", READERS[1:3])]
+
+
+def readers_plain(scratch):
+    directory = os.path.join(scratch, "readers")
+    os.mkdir(directory)
+    os.mkdir(os.path.join(directory, "folder"))
+    os.mkfifo(os.path.join(directory, "pipe"))
+    with open(os.path.join(directory, "binary.dat"), "wb") as f:
+        f.write(bytes(range(256)) * 8)
+    open(os.path.join(directory, "empty.dat"), "wb").close()
+    with open(os.path.join(directory, "anntest1.dat"), "wb") as f:
+        f.write(TWO)
+    cases = [(reader, name, said) for reader in READERS for name, said in READER_INPUTS]
+    cases += [(reader, name, said) for name, said, readers in PATTERN_READER_INPUTS for reader in readers]
+    for reader, name, said in cases:
+        args = [word.format(name) for word in reader]
+        got, out, err = run(args, directory, b"S\x1b")
+        check(got == 1 and name.encode() in err and said in err and open(os.path.join(directory, "anntest1.dat"),
+              "rb").read() == TWO and not os.path.exists(os.path.join(directory, "out.png")),
+              f"{args}: exit {got}, {err!r}")
+
+
 def full_disk(scratch):
     """Standard output or a session's file on a full disk: named, and a failure."""
     directory = os.path.join(scratch, "full")
@@ -750,7 +782,8 @@ def main():
     scratch = tempfile.mkdtemp()
     try:
         for part in (check_table, check_more, batch_warnings, noisy, images, import_automatic, output,
-                     line_ends, export, editor, editor_failures, writer_rule, full_disk, killed_fixing):
+                     line_ends, export, editor, editor_failures, writer_rule, readers_plain, full_disk,
+                     killed_fixing):
             part(scratch)
     finally:
         shutil.rmtree(scratch)
