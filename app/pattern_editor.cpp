@@ -141,9 +141,13 @@ void endOfKeys() {
 // A failure leaves the file and the drawing as they were and says why.
 bool save(PatternEditing& state) {
   ReplacedFile file;
-  // A file put in the place of the one opened, and holding no patterns, stays.
+  // A file put in the place of the one opened, and holding no patterns, stays; the status
+  // line says why in the words of the rule ("it holds a PNG picture, not patterns").
   std::string reason = refusedOutput(editedFile, OutputKind::kPatterns);
-  if (!reason.empty()) reason = reason.substr(editedFile.size() + 2);
+  const std::string said = editedFile + ": not written: ", kept = "; it is left as it was";
+  if (reason.size() > said.size() + kept.size()) {
+    reason = reason.substr(said.size(), reason.size() - said.size() - kept.size());
+  }
   if (!reason.empty() || !file.open(editedFile, reason) || !file.write(patternFileText(state.patterns()), reason) ||
       !file.commit(reason)) {
     notice = "Not saved (" + reason + "). S: save again   Esc: leave";

@@ -477,6 +477,24 @@ def editor_failures(scratch):
     check(editor.returncode == 0 and os.path.exists(saved) and
           read_grids(open(saved, "rb").read()) == [cells(with_cells(EMPTY, (0, 0)))],
           f"editor, the save tried again: exit {editor.returncode}, {out!r}")
+    # A file put in the place of the one being edited, holding no patterns, is not saved
+    # over; the drawing stays, and leaving then loses it.
+    with open(os.path.join(directory, "mine.dat"), "wb") as f:
+        f.write(TWO)
+    os.mkdir(os.path.join(directory, "waits"))
+    editor = subprocess.Popen([program, "--headless", "--screenshots", "waits", "--edit-patterns", "mine.dat"],
+                              cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+    for _ in range(400):
+        if os.listdir(os.path.join(directory, "waits")):
+            break
+        time.sleep(0.05)
+    with open(os.path.join(directory, "mine.dat"), "wb") as f:
+        f.write(b"Notes typed meanwhile.\n")
+    out, err = editor.communicate(b" S\x1bN", timeout=60)
+    check(editor.returncode == 1 and open(os.path.join(directory, "mine.dat"), "rb").read() ==
+          b"Notes typed meanwhile.\n" and b"mine.dat: not saved (it holds other data, not patterns)" in err,
+          f"editor, the file replaced meanwhile: exit {editor.returncode}, {err!r}")
     # S shows "Saved" in light green on the status line.
     os.mkdir(os.path.join(directory, "shots"))
     run(["--headless", "--screenshots", "shots", "--edit-patterns", "green.dat"], directory, b" S")
