@@ -234,7 +234,12 @@ def images(scratch):
     whole = png(*made["blocks.png"])
     with open(os.path.join(directory, "huge-chunk.png"), "wb") as f:
         f.write(whole[:33] + struct.pack(">I", 0x73737373) + b"sBIG" + whole[33:])
+    # Beyond the largest file read, refused before it is read (a sparse file: no disk used).
+    with open(os.path.join(directory, "big.png"), "wb") as f:
+        f.write(whole)
+        f.truncate(100_000_001)
     for bad, reason in [("missing.png", b"cannot be opened"), ("text.png", b"not a PNG image"),
+                        ("big.png", b"larger than the largest image read (100 MB)"),
                         ("cut.png", b"damaged or truncated"),
                         ("huge-chunk.png", b"a chunk runs past the end of the file")]:
         got, out, err = run(["--import", "blocks.png", bad], directory)
