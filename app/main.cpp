@@ -11,6 +11,7 @@
 #include "app/pattern_check.h"
 #include "app/pattern_editor.h"
 #include "app/parameter_sweep.h"
+#include "app/sweep_plan.h"
 #include "app/pattern_images.h"
 #include "app/recorded_options.h"
 #include "app/run_report.h"
@@ -255,6 +256,9 @@ int main(int argc, char** argv) {
     sweep.programName = kProgramName;
     sweep.startedAs = argc > 0 ? argv[0] : kProgramName;
     return runSweep(sweep);
+  }
+  if (!cli.learning.gatherFolder.empty()) {
+    return gatherSweep(cli.learning.gatherFolder, cli.learning.sweepPicture, kProgramName);
   }
   const bool reportAsked = cli.learning.summary || !cli.learning.reportFile.empty();
   if (reportAsked && !cli.batch) {

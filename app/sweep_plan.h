@@ -1,0 +1,29 @@
+// --sweep-plan and --gather: a sweep made elsewhere. The plan is a folder any engine can
+// run: copies of the pattern files, grid.csv (the names and each Run's values), commands
+// (one command line per Run), run-one N (Run N in run-N/, its files, run.log and exit put
+// there whole when it ends) and slurm.sbatch (a job array of run-one). --gather reads the
+// run-N/ folders back into the CSV --sweep writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/sweep_grid.h"
+
+// A word as a POSIX shell reads it back unchanged.
+std::string shellQuoted(std::string_view word);
+
+struct SweepPlan {
+  std::string folder;   // "-": the command lines on standard output
+  std::string program;  // the program's absolute path
+  std::vector<std::pair<std::string, std::string>> settings;  // --set, before the swept ones
+  const char* programName = "zorvane";
+};
+// Returns the exit code: 0 when the plan was written whole.
+int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
+                   const std::vector<SweepRun>& runs);
+// The CSV of the plan in `folder` on standard output, and its heat map when `picture` is
+// named; exit code 1 when a Run is not made yet (named on standard error).
+int gatherSweep(const std::string& folder, const std::string& picture, const char* programName);
