@@ -176,10 +176,8 @@ std::string sweepSetting(const std::vector<std::string>& names, const SweepRun& 
   return setting;
 }
 
-namespace {
-
-std::string lastLine(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+std::string lastLogLine(const std::string& folder) {
+  std::FILE* in = std::fopen((folder + "/run.log").c_str(), "rb");
   if (in == nullptr) return "";
   std::string line, last;
   for (int c = 0; (c = std::fgetc(in)) != EOF;) {
@@ -194,10 +192,8 @@ std::string lastLine(const std::string& path) {
   return line.empty() ? last : line;
 }
 
-}  // namespace
-
 void reportFailedRun(const char* programName, const std::vector<std::string>& names,
                      const SweepRun& run, const std::string& folder) {
   std::fprintf(stderr, "%s: the Run of%s ended with exit code %d: %s\n", programName,
-               sweepSetting(names, run).c_str(), run.exitCode, lastLine(folder + "/run.log").c_str());
+               sweepSetting(names, run).c_str(), run.exitCode, lastLogLine(folder).c_str());
 }

@@ -35,8 +35,9 @@ std::vector<std::string> sweepRunWords(const std::vector<std::pair<std::string, 
                                        const std::vector<std::string>& names, const SweepRun& run);
 // The Run's values as " NAME=VALUE" for each name.
 std::string sweepSetting(const std::vector<std::string>& names, const SweepRun& run);
-// On standard error: a Run that ended with a code other than 0, with the last line its
-// run.log in `folder` holds (its run-time error, as a rule).
+// The last line of the run.log in `folder` (a Run's run-time error, as a rule).
+std::string lastLogLine(const std::string& folder);
+// On standard error: a Run that ended with a code other than 0, with its log's last line.
 void reportFailedRun(const char* programName, const std::vector<std::string>& names,
                      const SweepRun& run, const std::string& folder);
 

@@ -151,10 +151,19 @@ bool makePlanFolder(const std::string& given, std::string& folder, std::string& 
   return true;
 }
 
-int printPlan(const SweepPlan& plan, const std::vector<std::string>& names, const std::vector<SweepRun>& runs) {
+// Each Run's command line, to be run in a folder of its own with copies of the pattern
+// files.
+std::string planCommands(const SweepPlan& plan, const std::vector<std::string>& names,
+                         const std::vector<SweepRun>& runs) {
+  std::string text;
   for (const SweepRun& run : runs) {
-    std::printf("%s --summary\n", commandLine(plan.program, sweepRunWords(plan.settings, names, run)).c_str());
+    text += commandLine(plan.program, sweepRunWords(plan.settings, names, run)) + " --summary\n";
   }
+  return text;
+}
+
+int printPlan(const SweepPlan& plan, const std::vector<std::string>& names, const std::vector<SweepRun>& runs) {
+  std::fputs(planCommands(plan, names, runs).c_str(), stdout);
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "%s: --sweep-plan: standard output cannot be written (%s)\n", plan.programName,
                std::strerror(errno));
@@ -227,13 +236,11 @@ int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
     std::fprintf(stderr, "%s: --sweep-plan: %s\n", plan.programName, reason.c_str());
     return 1;
   }
-  std::string commands;
-  for (const SweepRun& run : runs) commands += commandLine(plan.program, sweepRunWords(plan.settings, names, run)) + "\n";
   const bool written =
       writeNewFile(folder + "/" + kPatternFiles[0], patterns[0], 0644, reason) &&
       writeNewFile(folder + "/" + kPatternFiles[1], patterns[1], 0644, reason) &&
       writeNewFile(folder + "/grid.csv", gridText(names, runs), 0644, reason) &&
-      writeNewFile(folder + "/commands", commands, 0644, reason) &&
+      writeNewFile(folder + "/commands", planCommands(plan, names, runs), 0644, reason) &&
       writeNewFile(folder + "/run-one", runOneScript(plan, folder, names, runs), 0755, reason) &&
       writeNewFile(folder + "/slurm.sbatch", slurmScript(folder, runs.size()), 0644, reason);
   if (!written) {

@@ -231,7 +231,10 @@ class Sweep {
     // says nothing of its setting.
     const bool ended = signalsSent_ > 0 || !failure_.empty();
     if (code == kDiskWriteError) {
-      fail("a Run cannot write its files in " + temporaryBase() + " (its disk is full?)");
+      // On a full disk even its log may be empty.
+      const std::string said = lastLogLine(child->folder);
+      fail("a Run cannot write its files in " + temporaryBase() + " (" +
+           (said.empty() ? "exit code 101, a disk write error" : said) + ")");
     } else if (!(ended && WIFSIGNALED(status))) {
       run.exitCode = code;
       if (code == 0) {
