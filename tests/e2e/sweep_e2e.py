@@ -10,30 +10,11 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLES = os.path.join(HERE, "..", "..", "examples")
-program = os.path.abspath(sys.argv[1])
-name = os.path.basename(program)
-failures = []
+from sweep_support import BASE, check, finish, letters_folder, name, program
 
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-
-
-def letters_folder():
-    folder = tempfile.mkdtemp(prefix="zorvane-sweep-test-")
-    for file in ("anninn1.dat", "anntest1.dat"):
-        shutil.copy(os.path.join(EXAMPLES, "letters", file), folder)
-    return folder
-
-
-BASE = ["--set", "patternCount=8", "--set", "net2Epochs=5"]
 # A fast Run, then slower ones (a second or more each): two finish, two are under way.
 GROWING = BASE + ["--sweep", "net1Cycles=100:30100:10000", "--jobs", "2"]
 
@@ -156,6 +137,4 @@ else:
 os.rmdir(small)
 shutil.rmtree(folder)
 
-for failure in failures:
-    print(f"{name}: {failure}")
-sys.exit(1 if failures else 0)
+finish()
