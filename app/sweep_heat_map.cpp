@@ -47,8 +47,9 @@ int drawLegend() {
   text(x + 2, 18, 0, kWhite, "1");
   x += 2 + kGlyph + 12;
   swatch(x, 18, kDarkGrey);
-  text(x + 20, 18, 0, kWhite, "failed");
-  return std::max(x + 20 + textWidth("failed"), 4 + textWidth(cells)) + 4;
+  const std::string none = "no result";
+  text(x + 20, 18, 0, kWhite, none);
+  return std::max(x + 20 + textWidth(none), 4 + textWidth(cells)) + 4;
 }
 
 void drawCell(int x, int y, int width, int height, const SweepRun& run) {

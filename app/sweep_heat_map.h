@@ -3,7 +3,8 @@
 // their training pattern's class, and is coloured by a score that needs both:
 //   (classes / training patterns) x (test patterns in class / test patterns),
 // from red (0) to light green (1), so a setting that merges the patterns into a few
-// classes never outranks one that keeps them apart. A failed Run is dark grey.
+// classes never outranks one that keeps them apart. A Run that failed, or was not
+// made, is dark grey.
 #pragma once
 
 #include <string>

@@ -247,6 +247,11 @@ int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
     std::fprintf(stderr, "%s: --sweep-plan: %s\n", plan.programName, reason.c_str());
     return 1;
   }
+  std::fprintf(stderr,
+               "%s: %zu Runs planned in %s: make each by %s/run-one N (N from 1 to %zu), or all by "
+               "sbatch %s/slurm.sbatch; then %s --gather %s\n",
+               plan.programName, runs.size(), folder.c_str(), folder.c_str(), runs.size(), folder.c_str(),
+               plan.programName, folder.c_str());
   return 0;
 }
 
