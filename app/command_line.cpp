@@ -210,6 +210,9 @@ bool checkLearningOptions(const CommandLine& out, std::string& error) {
     error = "options '--jobs' and '--sweep-plan' go with '--sweep'";
   } else if (!learning.sweepPicture.empty() && !sweep && !gather) {
     error = "option '--sweep-png' goes with '--sweep' or '--gather'";
+  } else if (!learning.sweepPlan.empty() && (learning.jobs > 0 || !learning.sweepPicture.empty())) {
+    error = "options '--jobs' and '--sweep-png' do not go with '--sweep-plan': its Runs are made "
+            "elsewhere ('--gather DIR --sweep-png FILE' draws them)";
   } else if ((sweep || gather) && (out.batch || out.tool.tool != PatternTool::kNone ||
                                    !learning.replayFile.empty() || learning.summary ||
                                    !learning.reportFile.empty() || (sweep && gather) ||

@@ -90,7 +90,7 @@ struct Child {
   std::string folder;
 };
 
-// The signals that end a sweep, and the end of a Run, are taken by sigwaitinfo.
+// SIGCHLD is waited for, never handled; a handler of its own keeps it from being ignored.
 void ignoreNothing(int) {}
 
 class Sweep {
@@ -100,15 +100,7 @@ class Sweep {
 
   int run() {
     sigset_t signals;
-    sigemptyset(&signals);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, number);
-    ::sigprocmask(SIG_BLOCK, &signals, &startMask_);
-    struct sigaction action {};
-    action.sa_handler = ignoreNothing;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error like any other
-
+    takeSignals(signals);
     writeSweepHeader(stdout, names_);
     checkOutput();
     const int jobs = runner_.jobs > 0 ? runner_.jobs
@@ -116,7 +108,7 @@ class Sweep {
     onTerminal_ = ::isatty(STDERR_FILENO) == 1;
     std::size_t next = 0;
     while (true) {
-      while (next < runs_.size() && static_cast<int>(children_.size()) < jobs && stopped() == 0 &&
+      while (next < runs_.size() && static_cast<int>(children_.size()) < jobs && signal_ == 0 &&
              failure_.empty()) {
         start(next++);
       }
@@ -126,16 +118,33 @@ class Sweep {
       const int number = ::sigwaitinfo(&signals, &info);
       if (number == SIGINT || number == SIGTERM || number == SIGHUP) stopFor(number);
       reapChildren();
-      if (!failure_.empty()) endChildren(SIGTERM);
     }
     if (onTerminal_) std::fputc('\n', stderr);
     writeFinishedRows(true);
     ::sigprocmask(SIG_SETMASK, &startMask_, nullptr);
+    return ending();
+  }
+
+ private:
+  // The signals that stop the sweep, and the end of each Run, are waited for; none comes
+  // between a look at the Runs and the wait.
+  void takeSignals(sigset_t& signals) {
+    sigemptyset(&signals);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, number);
+    ::sigprocmask(SIG_BLOCK, &signals, &startMask_);
+    struct sigaction action {};
+    action.sa_handler = ignoreNothing;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error like any other
+  }
+
+  int ending() const {
     const std::size_t finished = static_cast<std::size_t>(std::count(finished_.begin(), finished_.end(), true));
-    if (stopped() != 0) {
+    if (signal_ != 0) {
       std::fprintf(stderr, "%s: --sweep interrupted after %zu of %zu Runs\n", runner_.programName,
                    finished, runs_.size());
-      return 128 + stopped();
+      return 128 + signal_;
     }
     if (!failure_.empty()) {
       std::fprintf(stderr, "%s: --sweep stopped after %zu of %zu Runs: %s\n", runner_.programName,
@@ -144,9 +153,6 @@ class Sweep {
     }
     return 0;
   }
-
- private:
-  int stopped() const { return signal_; }
 
   // The first signal ends the Runs politely, a second one at once.
   void stopFor(int number) {
@@ -158,8 +164,11 @@ class Sweep {
     for (const Child& child : children_) ::kill(-child.pid, number);
   }
 
+  // The sweep cannot go on: the Runs under way end too.
   void fail(const std::string& reason) {
-    if (failure_.empty()) failure_ = reason;
+    if (!failure_.empty()) return;
+    failure_ = reason;
+    endChildren(SIGTERM);
   }
 
   void checkOutput() {
@@ -221,33 +230,36 @@ class Sweep {
     for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) finish(pid, status);
   }
 
+  // The Run of a child that ended: its row, or why the sweep stops. The child is gone
+  // from the list first, so no signal reaches its reused pid.
   void finish(pid_t pid, int status) {
-    const auto child = std::find_if(children_.begin(), children_.end(),
+    const auto found = std::find_if(children_.begin(), children_.end(),
                                     [pid](const Child& c) { return c.pid == pid; });
-    if (child == children_.end()) return;
-    SweepRun& run = runs_[child->run];
+    if (found == children_.end()) return;
+    const Child child = *found;
+    children_.erase(found);
+    SweepRun& run = runs_[child.run];
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     // A Run ended by the sweep's stop is not finished; one that could not write its files
     // says nothing of its setting.
     const bool ended = signalsSent_ > 0 || !failure_.empty();
     if (code == kDiskWriteError) {
       // On a full disk even its log may be empty.
-      const std::string said = lastLogLine(child->folder);
+      const std::string said = lastLogLine(child.folder);
       fail("a Run cannot write its files in " + temporaryBase() + " (" +
            (said.empty() ? "exit code 101, a disk write error" : said) + ")");
     } else if (!(ended && WIFSIGNALED(status))) {
       run.exitCode = code;
       if (code == 0) {
         std::string missing;
-        run.summarised = summariseRun(child->folder, run.summary, missing);
+        run.summarised = summariseRun(child.folder, run.summary, missing);
       } else if (!ended) {
         if (onTerminal_) std::fputc('\n', stderr);
-        reportFailedRun(runner_.programName, names_, run, child->folder);
+        reportFailedRun(runner_.programName, names_, run, child.folder);
       }
-      finished_[child->run] = true;
+      finished_[child.run] = true;
     }
-    removeFolder(child->folder);
-    children_.erase(child);
+    removeFolder(child.folder);
     writeFinishedRows(false);
   }
 
