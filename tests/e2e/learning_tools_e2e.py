@@ -186,7 +186,12 @@ if sweeps_run:
 code, out, _ = run(base + ["--sweep", "maxRandom=0.5:0.9:0.2", "--sweep-plan", "-"], folder)
 lines = out.splitlines()
 check(code == 0 and len(lines) == 3, f"--sweep-plan: {lines}")
-check(lines and shlex.split(lines[0]) == [os.path.realpath(program), "--batch"] + base + ["--set", "maxRandom=0.5", "--summary"],
+words = shlex.split(lines[0]) if lines else [""]
+# Under the emulator the program is started by a launcher, and the plan names the file run.
+check(words[0] == os.path.realpath(program) or
+      (not sweeps_run and os.path.isabs(words[0]) and os.path.basename(words[0]) == name),
+      f"--sweep-plan names the program by its absolute path: {words[0]}")
+check(words[1:] == ["--batch"] + base + ["--set", "maxRandom=0.5", "--summary"],
       f"--sweep-plan's first line: {lines[:1]}")
 
 # Refused sweeps: exit 2 and the reason.

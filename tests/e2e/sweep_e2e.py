@@ -15,8 +15,8 @@ import time
 
 from sweep_support import BASE, check, finish, letters_folder, name, program
 
-# A fast Run, then slower ones (a second or more each): two finish, two are under way.
-GROWING = BASE + ["--sweep", "net1Cycles=100:30100:10000", "--jobs", "2"]
+# Two fast Runs, then two slow ones (seconds each): two finish, two are under way.
+GROWING = BASE + ["--sweep", "net1Cycles=100:30100:30000", "--sweep", "neighbourY=2:3:1", "--jobs", "2"]
 
 
 def runs_with(tmpdir):
@@ -66,13 +66,15 @@ for number, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP
         sweep = start_sweep(folder, tmpdir, out)
         written = wait_for(lambda: len(rows_of(csv)) >= 3, 60)
         check(written, f"{number.name}: the first two rows written as their Runs finished: {rows_of(csv)}")
-        check(len(sweep_folders(tmpdir)) == 2, f"{number.name}: two Runs under way: {sweep_folders(tmpdir)}")
+        check(wait_for(lambda: len(sweep_folders(tmpdir)) == 2, 10),
+              f"{number.name}: two Runs under way: {sweep_folders(tmpdir)}")
         sweep.send_signal(number)
         _, err = sweep.communicate(timeout=60)
     rows = rows_of(csv)
     check(sweep.returncode == code, f"{number.name}: exit {sweep.returncode}, not {code}")
-    check(rows[:1] == ["net1Cycles,classes,test_in_class,exit"] and [r.split(",")[0] for r in rows[1:]] ==
-          ["100", "10100"] and all(r.endswith(",0") for r in rows[1:]),
+    check(rows[:1] == ["net1Cycles,neighbourY,classes,test_in_class,exit"] and
+          [r.split(",")[:2] for r in rows[1:]] == [["100", "2"], ["100", "3"]] and
+          all(r.endswith(",0") for r in rows[1:]),
           f"{number.name}: the header and the finished rows in order: {rows}")
     check("interrupted after 2 of 4 Runs" in err.decode(), f"{number.name}: {err.decode()!r}")
     check(sweep_folders(tmpdir) == [], f"{number.name}: folders left: {sweep_folders(tmpdir)}")
