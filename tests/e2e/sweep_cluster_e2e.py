@@ -169,12 +169,16 @@ PartitionName=test Nodes=zorvanenode Default=YES MaxTime=INFINITE State=UP
         time.sleep(0.05)
     daemons.append(subprocess.Popen(["slurmctld", "-D"], env=env, stdout=log, stderr=log))
     daemons.append(subprocess.Popen(["slurmd", "-D", "-N", "zorvanenode"], env=env, stdout=log, stderr=log))
-    while time.monotonic() < deadline:
-        state = subprocess.run(["sinfo", "-h", "-o", "%t"], env=env, capture_output=True, text=True).stdout.strip()
-        if state == "idle":
-            break
-        time.sleep(0.2)
-    return env, daemons
+    up = False
+    while not up and time.monotonic() < deadline:
+        state = subprocess.run(["sinfo", "-h", "-o", "%t"], env=env, capture_output=True, text=True).stdout
+        up = state.strip() == "idle"
+        time.sleep(0 if up else 0.2)
+    return env, daemons, up
+
+
+def daemons_said(home):
+    return open(os.path.join(home, "daemons.out")).read()[-2000:]
 
 
 why_not = slurm_missing()
@@ -182,16 +186,21 @@ if why_not:
     print(f"{name}: Slurm is not checked: {why_not}")
 else:
     home = tempfile.mkdtemp(prefix="zorvane-slurm-")
-    env, daemons = start_slurm(home)
+    env, daemons, up = start_slurm(home)
     try:
+        check(up, f"Slurm's node did not come up within 20 s: {daemons_said(home)}")
         plan = new_plan("slurm")
-        done = subprocess.run(["sbatch", "--wait", "--quiet", os.path.join(plan, "slurm.sbatch")], env=env,
-                              capture_output=True, timeout=180)
-        check(done.returncode == 0, f"sbatch --wait: {done.returncode} {done.stderr!r} " +
-              open(os.path.join(home, "daemons.out")).read()[-2000:])
-        outputs = [f for f in os.listdir(plan) if f.startswith("slurm-") and f.endswith(".out")]
-        check(len(outputs) == RUNS, f"the array's output files inside the plan: {outputs}")
-        gathered_as_swept(plan, "slurm")
+        try:
+            done = subprocess.run(["sbatch", "--wait", "--quiet", os.path.join(plan, "slurm.sbatch")], env=env,
+                                  capture_output=True, timeout=120) if up else None
+        except subprocess.TimeoutExpired:
+            done = None
+            check(False, f"sbatch --wait took over 120 s: {daemons_said(home)}")
+        if done is not None:
+            check(done.returncode == 0, f"sbatch --wait: {done.returncode} {done.stderr!r} {daemons_said(home)}")
+            outputs = [f for f in os.listdir(plan) if f.startswith("slurm-") and f.endswith(".out")]
+            check(len(outputs) == RUNS, f"the array's output files inside the plan: {outputs}")
+            gathered_as_swept(plan, "slurm")
     finally:
         for daemon in reversed(daemons):
             daemon.terminate()
