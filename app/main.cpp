@@ -16,7 +16,7 @@
 #include "app/run_report.h"
 #include "app/run_summary.h"
 #include "app/start_up.h"
-#include "app/sweep_plan.h"
+#include "app/sweep_gather.h"
 #include "app/workspace.h"
 #include "core/real.h"
 #include "platform/hosts/window_backends.h"

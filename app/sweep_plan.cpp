@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/sweep_heat_map.h"
+#include "app/sweep_grid.h"
 
 namespace {
 
@@ -170,39 +170,6 @@ int printPlan(const SweepPlan& plan, const std::vector<std::string>& names, cons
   return 1;
 }
 
-// The Run's row from its folder; false when it is not made yet.
-bool readRun(const std::string& folder, SweepRun& run) {
-  std::string text;
-  if (!readWholeFile(folder + "/exit", text) || text.empty()) return false;
-  char* end = nullptr;
-  const long code = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || (*end != '\n' && *end != '\0') || code < 0 || code > 255) return false;
-  run.exitCode = static_cast<int>(code);
-  std::string missing;
-  if (code == 0) run.summarised = summariseRun(folder, run.summary, missing);
-  return true;
-}
-
-bool readGrid(const std::string& folder, std::vector<std::string>& names, std::vector<SweepRun>& runs) {
-  std::ifstream in(folder + "/grid.csv");
-  std::string line;
-  auto split = [](const std::string& text) {
-    std::vector<std::string> words;
-    std::stringstream fields(text);
-    for (std::string word; std::getline(fields, word, ',');) words.push_back(word);
-    return words;
-  };
-  if (!std::getline(in, line)) return false;
-  names = split(line);
-  while (std::getline(in, line) && runs.size() <= kMostSweepRuns) {
-    SweepRun run;
-    run.values = split(line);
-    if (run.values.size() != names.size()) return false;
-    runs.push_back(run);
-  }
-  return !names.empty() && !runs.empty() && runs.size() <= kMostSweepRuns;
-}
-
 }  // namespace
 
 std::string shellQuoted(std::string_view word) {
@@ -253,41 +220,4 @@ int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
                plan.programName, runs.size(), folder.c_str(), folder.c_str(), runs.size(), folder.c_str(),
                plan.programName, folder.c_str());
   return 0;
-}
-
-int gatherSweep(const std::string& folder, const std::string& picture, const char* programName) {
-  std::vector<std::string> names;
-  std::vector<SweepRun> runs;
-  if (!readGrid(folder, names, runs)) {
-    std::fprintf(stderr, "%s: --gather: %s holds no sweep plan (its grid.csv is missing or damaged)\n",
-                 programName, folder.c_str());
-    return 1;
-  }
-  if (!picture.empty() && names.size() != 2) {
-    std::fprintf(stderr, "%s: option '--sweep-png' needs exactly two swept names\n", programName);
-    return 2;
-  }
-  std::string missing;
-  std::size_t missingCount = 0;
-  writeSweepHeader(stdout, names);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::string runFolder = folder + "/run-" + std::to_string(i + 1);
-    if (!readRun(runFolder, runs[i])) {
-      missing += " " + std::to_string(i + 1);
-      ++missingCount;
-    } else if (runs[i].exitCode != 0) {
-      reportFailedRun(programName, names, runs[i], runFolder);
-    }
-    writeSweepRow(stdout, runs[i]);
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "%s: --gather: standard output cannot be written (%s)\n", programName, std::strerror(errno));
-    return 1;
-  }
-  if (missingCount > 0) {
-    std::fprintf(stderr, "%s: --gather: %zu of %zu Runs not made in %s (no run-N/exit):%s\n", programName,
-                 missingCount, runs.size(), folder.c_str(), missing.c_str());
-  }
-  if (!picture.empty() && !writeSweepHeatMap(picture, programName, names, runs)) return 1;
-  return missingCount > 0 ? 1 : 0;
 }

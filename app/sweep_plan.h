@@ -1,8 +1,7 @@
-// --sweep-plan and --gather: a sweep made elsewhere. The plan is a folder any engine can
-// run: copies of the pattern files, grid.csv (the names and each Run's values), commands
+// --sweep-plan: a sweep to be made elsewhere, as a folder any engine can run: copies of
+// the pattern files, grid.csv (the names and each Run's values, for --gather), commands
 // (one command line per Run), run-one N (Run N in run-N/, its files, run.log and exit put
-// there whole when it ends) and slurm.sbatch (a job array of run-one). --gather reads the
-// run-N/ folders back into the CSV --sweep writes.
+// there whole when it ends) and slurm.sbatch (a job array of run-one).
 #pragma once
 
 #include <string>
@@ -24,6 +23,3 @@ struct SweepPlan {
 // Returns the exit code: 0 when the plan was written whole.
 int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
                    const std::vector<SweepRun>& runs);
-// The CSV of the plan in `folder` on standard output, and its heat map when `picture` is
-// named; exit code 1 when a Run is not made yet (named on standard error).
-int gatherSweep(const std::string& folder, const std::string& picture, const char* programName);
