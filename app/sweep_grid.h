@@ -1,5 +1,6 @@
 // The sweep's grid of settings: the values of each FROM:TO:STEP, every combination of
-// them, and the CSV that holds one row per combination.
+// them, each combination's Run (the words that start it, what it gave, how it failed)
+// and the CSV that holds one row per Run.
 #pragma once
 
 #include <cstdio>

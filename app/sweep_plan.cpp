@@ -31,7 +31,7 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
   return line;
 }
 
-// A new file of the plan, never one that is there already.
+// A new file of the plan, never one that is there already; one cut short is removed.
 bool writeNewFile(const std::string& path, const std::string& text, mode_t mode, std::string& reason) {
   const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   bool ok = out >= 0;
@@ -43,6 +43,7 @@ bool writeNewFile(const std::string& path, const std::string& text, mode_t mode,
   }
   if (out >= 0 && ::close(out) != 0) ok = false;
   if (!ok) reason = path + ": " + std::strerror(errno);
+  if (!ok && out >= 0) ::unlink(path.c_str());
   return ok;
 }
 
@@ -123,8 +124,8 @@ std::string gridText(const std::vector<std::string>& names, const std::vector<Sw
 // The folder, new or empty, by its absolute path.
 // The job script names it in lines no shell reads, so its path holds only plain
 // characters.
-bool makePlanFolder(const std::string& given, std::string& folder, std::string& reason) {
-  const bool created = ::mkdir(given.c_str(), 0755) == 0;
+bool makePlanFolder(const std::string& given, std::string& folder, bool& created, std::string& reason) {
+  created = ::mkdir(given.c_str(), 0755) == 0;
   if (!created && errno != EEXIST) {
     reason = given + ": " + std::strerror(errno);
     return false;
@@ -199,19 +200,28 @@ int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
     }
     patterns.push_back(text);
   }
-  if (!makePlanFolder(plan.folder, folder, reason)) {
+  bool created = false;
+  if (!makePlanFolder(plan.folder, folder, created, reason)) {
     std::fprintf(stderr, "%s: --sweep-plan: %s\n", plan.programName, reason.c_str());
     return 1;
   }
-  const bool written =
-      writeNewFile(folder + "/" + kPatternFiles[0], patterns[0], 0644, reason) &&
-      writeNewFile(folder + "/" + kPatternFiles[1], patterns[1], 0644, reason) &&
-      writeNewFile(folder + "/grid.csv", gridText(names, runs), 0644, reason) &&
-      writeNewFile(folder + "/commands", planCommands(plan, names, runs), 0644, reason) &&
-      writeNewFile(folder + "/run-one", runOneScript(plan, folder, names, runs), 0755, reason) &&
-      writeNewFile(folder + "/slurm.sbatch", slurmScript(folder, runs.size()), 0644, reason);
-  if (!written) {
+  const std::pair<std::string, std::string> files[] = {
+      {kPatternFiles[0], patterns[0]},
+      {kPatternFiles[1], patterns[1]},
+      {"grid.csv", gridText(names, runs)},
+      {"commands", planCommands(plan, names, runs)},
+      {"run-one", runOneScript(plan, folder, names, runs)},
+      {"slurm.sbatch", slurmScript(folder, runs.size())},
+  };
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    if (writeNewFile(folder + "/" + files[i].first, files[i].second, files[i].first == "run-one" ? 0755 : 0644,
+                     reason)) {
+      continue;
+    }
+    // Nothing half made stays: a plan is there whole or not at all.
     std::fprintf(stderr, "%s: --sweep-plan: %s\n", plan.programName, reason.c_str());
+    for (std::size_t made = 0; made < i; ++made) ::unlink((folder + "/" + files[made].first).c_str());
+    if (created) ::rmdir(folder.c_str());
     return 1;
   }
   std::fprintf(stderr,

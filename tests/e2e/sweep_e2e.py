@@ -2,7 +2,7 @@
 """--sweep stopped from outside, by a real process: SIGINT, SIGTERM and SIGHUP keep the CSV's
 header and finished rows, end the Runs under way and remove their folders; the folders of
 a sweep killed by SIGKILL go with the next sweep; standard output or $TMPDIR full is one
-message and exit 1.
+message and exit 1, and a plan on a full disk leaves nothing of itself.
 
 usage: sweep_e2e.py PROGRAM
 """
@@ -134,6 +134,20 @@ else:
         check(done.stdout.decode().splitlines() == ["learningRate,classes,test_in_class,exit"],
               f"a full $TMPDIR: no rows of failed Runs: {done.stdout!r}")
         check(sweep_folders(small) == [], f"a full $TMPDIR: folders left {sweep_folders(small)}")
+        # A plan on a full disk: one message, exit 1, nothing of it left.
+        filler = os.open(os.path.join(small, "filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(filler, b"\0" * 1024) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(filler)
+        plan = os.path.join(small, "plan")
+        done = subprocess.run([program] + BASE + ["--sweep", "learningRate=0.005:0.015:0.005", "--sweep-plan", plan],
+                              cwd=folder, capture_output=True, timeout=60)
+        lines = done.stderr.decode().splitlines()
+        check(done.returncode == 1 and len(lines) == 1 and "No space left" in lines[0] and
+              sorted(os.listdir(small)) == ["filler"], f"a plan on a full disk: {lines} {os.listdir(small)}")
     finally:
         subprocess.run(["umount", small])
 os.rmdir(small)
