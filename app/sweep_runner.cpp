@@ -127,10 +127,15 @@ class Sweep {
 
  private:
   // The signals that stop the sweep, and the end of each Run, are waited for; none comes
-  // between a look at the Runs and the wait.
+  // between a look at the Runs and the wait. One the sweep was started ignoring (nohup)
+  // stays ignored.
   void takeSignals(sigset_t& signals) {
     sigemptyset(&signals);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, number);
+    sigaddset(&signals, SIGCHLD);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction before {};
+      if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaddset(&signals, number);
+    }
     ::sigprocmask(SIG_BLOCK, &signals, &startMask_);
     struct sigaction action {};
     action.sa_handler = ignoreNothing;

@@ -82,6 +82,19 @@ for number, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP
     shutil.rmtree(folder)
     shutil.rmtree(tmpdir)
 
+# Started ignoring SIGHUP (nohup), the sweep goes on through it to its end.
+folder = letters_folder()
+tmpdir = tempfile.mkdtemp(prefix="zorvane-sweep-tmp-")
+sweep = subprocess.Popen([program] + GROWING, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         stdin=subprocess.DEVNULL, env=dict(os.environ, TMPDIR=tmpdir),
+                         preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+wait_for(lambda: len(sweep_folders(tmpdir)) == 2, 30)
+sweep.send_signal(signal.SIGHUP)
+out, err = sweep.communicate(timeout=120)
+check(sweep.returncode == 0 and len(out.splitlines()) == 5, f"nohup: SIGHUP stopped the sweep: {err!r}")
+shutil.rmtree(folder)
+shutil.rmtree(tmpdir)
+
 # SIGKILL leaves the folders; the next sweep removes those of a dead sweep of this user, and
 # keeps those of a living process and of another user.
 folder = letters_folder()
