@@ -41,8 +41,8 @@ std::string foundOnPath(const std::string& name) {
   return "";
 }
 
-}  // namespace
-
+// The program's absolute path: the file /proc/self/exe names, else `startedAs` found as a
+// shell finds it; `startedAs` itself when neither is there.
 std::string runningProgram(const char* startedAs) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -54,6 +54,8 @@ std::string runningProgram(const char* startedAs) {
   const std::string found = name.find('/') != std::string::npos ? absolutePath(name) : foundOnPath(name);
   return found.empty() ? name : found;
 }
+
+}  // namespace
 
 int runSweep(const SweepRequest& request) {
   std::vector<std::string> names;

@@ -21,6 +21,3 @@ struct SweepRequest {
 // The whole sweep; returns the exit code (0 when every Run was made and its row written).
 // The numbers are refused (exit code 2) before any Run or file is made.
 int runSweep(const SweepRequest& request);
-// The program's absolute path: the file /proc/self/exe names, else `startedAs` found as a
-// shell finds it; `startedAs` itself when neither is there.
-std::string runningProgram(const char* startedAs);

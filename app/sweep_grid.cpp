@@ -170,11 +170,6 @@ std::vector<std::string> sweepRunWords(const std::vector<std::pair<std::string, 
   return words;
 }
 
-std::string sweepSetting(const std::vector<std::string>& names, const SweepRun& run) {
-  std::string setting;
-  for (std::size_t i = 0; i < names.size(); ++i) setting += " " + names[i] + "=" + run.values[i];
-  return setting;
-}
 
 std::string lastLogLine(const std::string& folder) {
   std::FILE* in = std::fopen((folder + "/run.log").c_str(), "rb");
@@ -191,6 +186,17 @@ std::string lastLogLine(const std::string& folder) {
   std::fclose(in);
   return line.empty() ? last : line;
 }
+
+namespace {
+
+// The Run's values as " NAME=VALUE" for each name.
+std::string sweepSetting(const std::vector<std::string>& names, const SweepRun& run) {
+  std::string setting;
+  for (std::size_t i = 0; i < names.size(); ++i) setting += " " + names[i] + "=" + run.values[i];
+  return setting;
+}
+
+}  // namespace
 
 void reportFailedRun(const char* programName, const std::vector<std::string>& names,
                      const SweepRun& run, const std::string& folder) {

@@ -34,8 +34,6 @@ struct SweepRun {
 // settings given, then the Run's own values.
 std::vector<std::string> sweepRunWords(const std::vector<std::pair<std::string, std::string>>& settings,
                                        const std::vector<std::string>& names, const SweepRun& run);
-// The Run's values as " NAME=VALUE" for each name.
-std::string sweepSetting(const std::vector<std::string>& names, const SweepRun& run);
 // The last line of the run.log in `folder` (a Run's run-time error, as a rule).
 std::string lastLogLine(const std::string& folder);
 // On standard error: a Run that ended with a code other than 0, with its log's last line.

@@ -84,6 +84,25 @@ pid_t sweepOfFolder(const char* name) {
   return *at == '-' && at != name + prefix ? static_cast<pid_t>(pid) : 0;
 }
 
+// The folders in `base` of sweeps whose process is gone (killed, as a rule), when they
+// belong to this user.
+void removeDeadSweepsFolders(const std::string& base) {
+  DIR* dir = ::opendir(base.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = sweepOfFolder(entry->d_name);
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string folder = base + "/" + entry->d_name;
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()) {
+      dead.push_back(folder);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& folder : dead) removeFolder(folder);
+}
+
 struct Child {
   pid_t pid = -1;
   std::size_t run = 0;
@@ -315,21 +334,4 @@ int makeSweepRuns(const SweepRunner& runner, const std::vector<std::string>& nam
   }
   removeDeadSweepsFolders(temporaryBase());
   return Sweep(runner, names, runs).run();
-}
-
-void removeDeadSweepsFolders(const std::string& base) {
-  DIR* dir = ::opendir(base.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> dead;
-  while (const dirent* entry = ::readdir(dir)) {
-    const pid_t pid = sweepOfFolder(entry->d_name);
-    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    const std::string folder = base + "/" + entry->d_name;
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()) {
-      dead.push_back(folder);
-    }
-  }
-  ::closedir(dir);
-  for (const std::string& folder : dead) removeFolder(folder);
 }

@@ -23,6 +23,3 @@ struct SweepRunner {
 // the sweep: its folder's disk is full.
 int makeSweepRuns(const SweepRunner& runner, const std::vector<std::string>& names,
                   std::vector<SweepRun>& runs);
-// Removes the folders in `base` of sweeps whose process is gone (killed, as a rule),
-// when they belong to this user.
-void removeDeadSweepsFolders(const std::string& base);
