@@ -22,6 +22,8 @@ PACKAGES := $(BUILD_PACKAGES) python3 libgtest-dev libbenchmark-dev
 # Only the window test under a virtual display needs these.
 WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# A planned sweep's test runs it on GNU parallel and on a single-node Slurm of its own.
+CLUSTER_TEST_PACKAGES := parallel slurm-wlm munge
 # The browser build and its test in a real browser.
 WEB_PACKAGES := emscripten node-acorn nodejs chromium
 WEB_BUILD ?= build-web
@@ -38,7 +40,7 @@ VERSION    := ${shell sed -n '1s/^zorvane (\([^)]*\)).*/\1/p' debian/changelog}
 # The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
 AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64 libgif-dev:arm64
 
-.PHONY: all deps deps-build deps-window deps-fuzz deps-package deps-package-check deps-aarch64 \
+.PHONY: all deps deps-build deps-window deps-cluster deps-fuzz deps-package deps-package-check deps-aarch64 \
         deps-web build run test \
         test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \
         test-web test-report clean
@@ -53,6 +55,9 @@ deps-build:
 
 deps-window:
 	@./tools/install-packages $(WINDOW_TEST_PACKAGES)
+
+deps-cluster:
+	@./tools/install-packages $(CLUSTER_TEST_PACKAGES)
 
 deps-fuzz:
 	@./tools/install-packages $(FUZZ_PACKAGES)

@@ -150,9 +150,15 @@ bool parseLearningOption(std::string_view name, bool hasValue, TakeValue takeVal
     }
     file = std::string(value);
   };
-  if (name == "--summary" || name == "--sweep-plan") {
+  if (name == "--summary") {
     if (hasValue) error = "option " + quoted(name) + " takes no value";
-    (name == "--summary" ? learning.summary : learning.sweepPlan) = true;
+    learning.summary = true;
+  } else if (name == "--sweep-plan" || name == "--gather") {
+    std::string_view value;
+    if (!takeValue(value) || value.empty()) {
+      error = "option " + quoted(name) + " needs a folder" + (name == "--sweep-plan" ? " (or -)" : "");
+    }
+    (name == "--sweep-plan" ? learning.sweepPlan : learning.gatherFolder) = std::string(value);
   } else if (name == "--report") {
     fileOf(learning.reportFile);
   } else if (name == "--sweep-png") {
@@ -199,14 +205,22 @@ namespace {
 bool checkLearningOptions(const CommandLine& out, std::string& error) {
   const LearningOptions& learning = out.learning;
   const bool sweep = !learning.sweeps.empty();
-  if ((learning.jobs > 0 || learning.sweepPlan || !learning.sweepPicture.empty()) && !sweep) {
-    error = "options '--jobs', '--sweep-plan' and '--sweep-png' go with '--sweep'";
-  } else if (sweep && (out.batch || out.tool.tool != PatternTool::kNone ||
-                       !learning.replayFile.empty() || learning.summary ||
-                       !learning.reportFile.empty())) {
-    error = "option '--sweep' makes Runs of its own: it goes with '--set', '--jobs', "
-            "'--sweep-plan' and '--sweep-png' only";
-  } else if (!learning.sweepPicture.empty() && learning.sweeps.size() != 2) {
+  const bool gather = !learning.gatherFolder.empty();
+  if ((learning.jobs > 0 || !learning.sweepPlan.empty()) && !sweep) {
+    error = "options '--jobs' and '--sweep-plan' go with '--sweep'";
+  } else if (!learning.sweepPicture.empty() && !sweep && !gather) {
+    error = "option '--sweep-png' goes with '--sweep' or '--gather'";
+  } else if (!learning.sweepPlan.empty() && (learning.jobs > 0 || !learning.sweepPicture.empty())) {
+    error = "options '--jobs' and '--sweep-png' do not go with '--sweep-plan': its Runs are made "
+            "elsewhere ('--gather DIR --sweep-png FILE' draws them)";
+  } else if ((sweep || gather) && (out.batch || out.tool.tool != PatternTool::kNone ||
+                                   !learning.replayFile.empty() || learning.summary ||
+                                   !learning.reportFile.empty() || (sweep && gather) ||
+                                   (gather && !out.settings.empty()))) {
+    error = sweep ? "option '--sweep' makes Runs of its own: it goes with '--set', '--jobs', "
+                    "'--sweep-plan' and '--sweep-png' only"
+                  : "option '--gather' reads a planned sweep: it goes with '--sweep-png' only";
+  } else if (!learning.sweepPicture.empty() && sweep && learning.sweeps.size() != 2) {
     error = "option '--sweep-png' needs exactly two swept names";
   } else if (!learning.replayFile.empty() && (out.batch || !out.recordFile.empty())) {
     error = "option '--replay' runs a recorded session: not with '--batch' or '--record'";
@@ -409,8 +423,10 @@ const char* usageText() {
          "                      fresh folder, as CSV on standard output: the values, then\n"
          "                      classes, test_in_class, exit\n"
          "  --jobs N            Runs of a sweep at a time (default: the cores)\n"
-         "  --sweep-plan        the sweep's command lines instead of its Runs\n"
-         "  --sweep-png FILE    with two swept names: a heat map of test_in_class\n"
+         "  --sweep-plan DIR    the sweep as a folder of Runs for any machine (- : its\n"
+         "                      command lines on standard output)\n"
+         "  --gather DIR        the CSV of a planned sweep's Runs, made in DIR\n"
+         "  --sweep-png FILE    with two swept names: a heat map of classes and test_in_class\n"
          "\n"
          "Arguments:\n"
          "  /H                  the high-resolution mode on EGA adapters\n";

@@ -24,7 +24,8 @@ struct PatternToolOptions {
 };
 
 // What the network learned, and sweeps of parameters: --summary, --report FILE,
-// --sweep NAME=FROM:TO:STEP (repeated), --jobs N, --sweep-plan, --sweep-png FILE; and
+// --sweep NAME=FROM:TO:STEP (repeated), --jobs N, --sweep-plan DIR, --gather DIR,
+// --sweep-png FILE; and
 // --replay FILE, a recording with the options it was made with.
 struct SweepRange {
   std::string name, from, to, step;  // as typed
@@ -34,7 +35,8 @@ struct LearningOptions {
   std::string reportFile;
   std::vector<SweepRange> sweeps;
   int jobs = 0;  // 0: the cores
-  bool sweepPlan = false;
+  std::string sweepPlan;     // a folder, or "-" for standard output
+  std::string gatherFolder;  // a planned sweep's folder
   std::string sweepPicture;
   std::string replayFile;
 };

@@ -17,6 +17,7 @@
 #include "app/run_report.h"
 #include "app/run_summary.h"
 #include "app/start_up.h"
+#include "app/sweep_gather.h"
 #include "app/workspace.h"
 #include "core/real.h"
 #include "platform/hosts/window_backends.h"
@@ -260,6 +261,9 @@ int main(int argc, char** argv) {
     sweep.programName = kProgramName;
     sweep.startedAs = argc > 0 ? argv[0] : kProgramName;
     return runSweep(sweep);
+  }
+  if (!cli.learning.gatherFolder.empty()) {
+    return gatherSweep(cli.learning.gatherFolder, cli.learning.sweepPicture, kProgramName);
   }
   const bool reportAsked = cli.learning.summary || !cli.learning.reportFile.empty();
   if (reportAsked && !cli.batch) {

@@ -126,7 +126,8 @@ std::string learning(const CommandLine& line) {
   if (!l.reportFile.empty()) text += "report=" + l.reportFile + " ";
   for (const SweepRange& r : l.sweeps) text += "sweep:" + r.name + "=" + r.from + "|" + r.to + "|" + r.step + " ";
   if (l.jobs != 0) text += "jobs=" + std::to_string(l.jobs) + " ";
-  if (l.sweepPlan) text += "plan ";
+  if (!l.sweepPlan.empty()) text += "plan=" + l.sweepPlan + " ";
+  if (!l.gatherFolder.empty()) text += "gather=" + l.gatherFolder + " ";
   if (!l.sweepPicture.empty()) text += "png=" + l.sweepPicture + " ";
   if (!l.replayFile.empty()) text += "replay=" + l.replayFile + " ";
   return text;
@@ -139,7 +140,9 @@ TEST(CommandLineTest, LearningOptionsAndTheirCombinations) {
       {{"zorvane", "--sweep", "learningRate=0.1:0.5:0.1", "--sweep=neighbourY=-1:3:2", "--jobs=3",
         "--sweep-png", "h.png"},
        "sweep:learningRate=0.1|0.5|0.1 sweep:neighbourY=-1|3|2 jobs=3 png=h.png "},
-      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan", "--set", "x=1"}, "sweep:a=1|2|1 plan "},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan", "-", "--set", "x=1"}, "sweep:a=1|2|1 plan=- "},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan=plan"}, "sweep:a=1|2|1 plan=plan "},
+      {{"zorvane", "--gather", "plan", "--sweep-png", "h.png"}, "gather=plan png=h.png "},
       {{"zorvane", "--replay", "keys", "--screenshots", "shots"}, "replay=keys "},
   };
   for (const auto& [words, expected] : good) {
@@ -158,7 +161,15 @@ TEST(CommandLineTest, LearningOptionsAndTheirCombinations) {
       {{"zorvane", "--sweep", "=1:2:3"}, "--sweep"},
       {{"zorvane", "--sweep", "a=1::3"}, "--sweep"},
       {{"zorvane", "--sweep", "a=1:2:1", "--jobs", "0"}, "--jobs"},
-      {{"zorvane", "--sweep-plan"}, "--sweep"},
+      {{"zorvane", "--sweep-plan", "-"}, "--sweep"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan"}, "--sweep-plan"},
+      {{"zorvane", "--gather"}, "--gather"},
+      {{"zorvane", "--gather", "plan", "--sweep", "a=1:2:1"}, "--sweep"},
+      {{"zorvane", "--gather", "plan", "--set", "a=1"}, "--gather"},
+      {{"zorvane", "--sweep-png", "h.png"}, "--sweep-png"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep", "b=1:2:1", "--sweep-plan", "p", "--sweep-png", "h.png"},
+       "--sweep-plan"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan", "p", "--jobs", "2"}, "--sweep-plan"},
       {{"zorvane", "--sweep", "a=1:2:1", "--sweep-png", "h.png"}, "--sweep-png"},
       {{"zorvane", "--sweep", "a=1:2:1", "--summary"}, "--sweep"},
       {{"zorvane", "--replay", "keys", "--batch"}, "--replay"},
@@ -235,7 +246,7 @@ TEST(CommandLineTest, UsageListsEveryOption) {
        {"--help", "--version", "--headless", "--batch", "--screenshots DIR", "--scale N", "--delay MS",
         "--fullscreen", "--mute", "--set NAME=VALUE", "--record FILE", "--gif FILE",
         "--gif-every N", "--summary", "--report FILE", "--sweep NAME=FROM:TO:STEP", "--jobs N",
-        "--sweep-plan", "--sweep-png FILE", "--replay FILE", "F5", "F6", "F7", "F8", "F9", "F11", "F12", "--  ", "/H"}) {
+        "--sweep-plan DIR", "--gather DIR", "--sweep-png FILE", "--replay FILE", "F5", "F6", "F7", "F8", "F9", "F11", "F12", "--  ", "/H"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/parameter_sweep.h"
+#include "app/sweep_grid.h"
+#include "app/sweep_heat_map.h"
+#include "app/sweep_plan.h"
 #include "app/recorded_options.h"
 #include "app/run_report.h"
 #include "core/network_state.h"
@@ -33,6 +35,13 @@ TEST(SweepTest, ValuesRunFromFromToToInStepsWrittenWithTheirDecimals) {
       {{"learningRate", "2", "1", "0.5"}, {}},  // away from TO
       {{"learningRate", "1e-3", "1", "1"}, {}},
       {{"learningRate", "0", "1", "0.00001"}, {}},  // too many Runs
+      {{"learningRate", "9999999999", "9999999999", "0.000000001"}, {}},  // beyond a long long scaled
+      {{"learningRate", "0.1", "0.2", "0.0000000001"}, {}},  // a tenth decimal
+      {{"patternCount", "1", "40000", "1"}, {}},    // beyond 16 bits
+      {{"neighbourX", "-32769", "0", "1"}, {}},
+      {{"neighbourX", "32767", "32767", "1"}, {"32767"}},
+      {{"learningRate", "0", "1", "-0.5"}, {}},    // the wrong sign
+      {{"learningRate", "1e999", "1", "1"}, {}},  // beyond the real type
       {{"nothing", "1", "2", "1"}, {}},
   };
   for (const ValuesCase& c : cases) {
@@ -71,18 +80,31 @@ TEST(SweepTest, ShellQuotingLeavesPlainWordsAndQuotesTheRest) {
   for (const auto& [word, quoted] : cases) EXPECT_EQ(shellQuoted(word), quoted) << word;
 }
 
-// A sweep of two names whose Runs gave none, half and all of 4 test patterns in class,
-// and one that failed: each colour of the heat map is there.
-TEST(SweepTest, TheHeatMapColoursEachRunByItsTestPatternsInClass) {
-  auto run = [](int inClass, int exitCode) {
-    SweepRun r;
-    r.exitCode = exitCode;
-    r.summarised = exitCode == 0;
-    r.summary.test.resize(4);
-    r.summary.testInClass = inClass;
-    return r;
-  };
-  const std::vector<SweepRun> runs = {run(0, 0), run(2, 0), run(4, 0), run(0, 1)};
+SweepRun madeRun(int classes, int inClass, int exitCode = 0) {
+  SweepRun r;
+  r.exitCode = exitCode;
+  r.summarised = exitCode == 0;
+  r.summary.training.resize(8);
+  r.summary.test.resize(8);
+  r.summary.classes = classes;
+  r.summary.testInClass = inClass;
+  return r;
+}
+
+// The score needs both figures: 3 classes for 8 letters with every copy in its class is
+// below 8 classes with 5 copies in theirs.
+TEST(SweepTest, TheHeatMapsScoreNeverRanksACollapseAboveKeepingPatternsApart) {
+  EXPECT_LT(sweepScoreLevel(madeRun(3, 8).summary), sweepScoreLevel(madeRun(8, 5).summary));
+  EXPECT_LE(sweepScoreLevel(madeRun(1, 8).summary), sweepScoreLevel(madeRun(8, 2).summary));  // never above
+  EXPECT_EQ(sweepScoreLevel(madeRun(8, 0).summary), 0);
+  EXPECT_EQ(sweepScoreLevel(madeRun(8, 8).summary), 5);
+  EXPECT_EQ(sweepScoreLevel(RunSummary{}), 0);  // a Run of no patterns
+}
+
+// A sweep of two names: a collapse, a fair Run, the best one and a failed one, each in
+// its colour of the ramp.
+TEST(SweepTest, TheHeatMapColoursEachRunByItsScore) {
+  const std::vector<SweepRun> runs = {madeRun(3, 8), madeRun(8, 5), madeRun(8, 8), madeRun(0, 0, 1)};
   HeatMap map;
   std::string error;
   ASSERT_TRUE(drawSweepHeatMap({"learningRate", "neighbourY"}, {{"0.1", "0.2"}, {"1", "2"}}, runs, map, error))
@@ -91,10 +113,10 @@ TEST(SweepTest, TheHeatMapColoursEachRunByItsTestPatternsInClass) {
   ASSERT_EQ(map.pixels.size(), static_cast<std::size_t>(map.width) * map.height);
   int count[16] = {};
   for (const unsigned char pixel : map.pixels) ++count[pixel];
-  EXPECT_GT(count[4], 100) << "red: none in class";
-  EXPECT_GT(count[14], 100) << "yellow: half";
-  EXPECT_GT(count[10], 100) << "light green: all";
-  EXPECT_GT(count[8], 100) << "dark grey: the Run failed";
+  EXPECT_GT(count[6], 300) << "brown: the collapse";
+  EXPECT_GT(count[14], 300) << "yellow: 8 classes, 5 in class";
+  EXPECT_GT(count[10], 300) << "light green: all";
+  EXPECT_GT(count[8], 300) << "dark grey: the Run failed";
 
   const std::vector<std::string> many(300, "1");
   EXPECT_FALSE(drawSweepHeatMap({"a", "b"}, {many, {"1"}}, std::vector<SweepRun>(300), map, error));

@@ -181,16 +181,22 @@ if sweeps_run:
     check(out.splitlines()[1:2] == ["0,,,1"] and code == 0, f"--sweep with a refused Run: {out!r}")
     check("patternCount=0 ended with exit code 1" in err, f"--sweep names the failed Run: {err!r}")
 
-# --sweep-plan: one command line per Run, which a shell gives back as the Run's words.
-code, out, _ = run(base + ["--sweep", "maxRandom=0.5:0.9:0.2", "--sweep-plan"], folder)
+# --sweep-plan -: one command line per Run, which a shell gives back as the Run's words,
+# the program named by its absolute path.
+code, out, _ = run(base + ["--sweep", "maxRandom=0.5:0.9:0.2", "--sweep-plan", "-"], folder)
 lines = out.splitlines()
 check(code == 0 and len(lines) == 3, f"--sweep-plan: {lines}")
-check(lines and shlex.split(lines[0]) == [name, "--batch"] + base + ["--set", "maxRandom=0.5", "--summary"],
+words = shlex.split(lines[0]) if lines else [""]
+# Under the emulator the program is started by a launcher, and the plan names the file run.
+check(words[0] == os.path.realpath(program) or
+      (not sweeps_run and os.path.isabs(words[0]) and os.path.basename(words[0]) == name),
+      f"--sweep-plan names the program by its absolute path: {words[0]}")
+check(words[1:] == ["--batch"] + base + ["--set", "maxRandom=0.5", "--summary"],
       f"--sweep-plan's first line: {lines[:1]}")
 
 # Refused sweeps: exit 2 and the reason.
 SWEEP_REFUSALS = [
-    (["--sweep", "learningRate=0.1:0.2:0"], "STEP must lead from FROM to TO"),
+    (["--sweep", "learningRate=0.1:0.2:0"], "STEP must not be 0"),
     (["--sweep", "learningRate=0.2:0.1:0.05"], "STEP must lead from FROM to TO"),
     (["--sweep", "net1Cycles=10:20:2.5"], "is not an integer"),
     (["--sweep", "colour=1:2:1"], "unknown parameter"),
