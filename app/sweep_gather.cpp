@@ -11,6 +11,7 @@
 
 #include "app/sweep_grid.h"
 #include "app/sweep_heat_map.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ int gatherSweep(const std::string& folder, const std::string& picture, const cha
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "%s: --gather: standard output cannot be written (%s)\n", programName, std::strerror(errno));
+    noteStandardOutputFailureTold();
     return 1;
   }
   if (missingCount > 0) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/sweep_grid.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ int printPlan(const SweepPlan& plan, const std::vector<std::string>& names, cons
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "%s: --sweep-plan: standard output cannot be written (%s)\n", plan.programName,
                std::strerror(errno));
+  noteStandardOutputFailureTold();
   return 1;
 }
 

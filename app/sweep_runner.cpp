@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/system/runtime_errors.h"
+#include "platform/system/ways_out.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ class Sweep {
   void checkOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
       fail(std::string("standard output cannot be written (") + std::strerror(errno) + ")");
+      noteStandardOutputFailureTold();
     }
   }
 

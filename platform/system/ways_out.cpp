@@ -41,10 +41,11 @@ void runCleanUp() {
 StopInterceptor stopInterceptor = nullptr;
 bool asTool = false;
 bool sessionFileFailed = false;
+bool standardOutputFailureTold = false;
 
 bool standardOutputFailed() {
   const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (failed) {
+  if (failed && !standardOutputFailureTold) {
     std::fprintf(stderr, "%s: standard output could not be written (disk write error)\n",
                  messageName);
   }
@@ -102,6 +103,8 @@ void reportErrorsAsTool() {
 }
 
 void noteSessionFileFailed() { sessionFileFailed = true; }
+
+void noteStandardOutputFailureTold() { standardOutputFailureTold = true; }
 
 void checkStandardOutputAtExit() {
   std::atexit([] {

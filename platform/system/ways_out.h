@@ -20,6 +20,9 @@ void noteSessionFileFailed();
 // Standard output checked once more when the process returns from main: a write that
 // failed there (a full disk) is said on standard error and the exit code becomes 1.
 void checkStandardOutputAtExit();
+// A tool that named its own standard output's failure: the check on the way out says
+// nothing more of it.
+void noteStandardOutputFailureTold();
 
 // A hint for the user below the run-time error report in a window's box (never on the
 // terminal): the hook fills `note` for an error it knows more about. Installed by the
