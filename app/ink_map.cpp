@@ -1,14 +1,15 @@
 #include "app/ink_map.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
 constexpr int kBlocks = 16;                 // blocks across and down
 constexpr std::int64_t kLevel = 1000;       // one level of light, in thousandths
 constexpr std::int64_t kWhite = 255 * kLevel;
-constexpr std::int64_t kInkCovered = 12 * kLevel;  // a block this much below the plane
-constexpr int kFraction = 16;               // bits after the point of the plane's terms
+constexpr std::int64_t kInkCovered = 12 * kLevel;  // a block this much below the paper
 
 // Light in thousandths of a level; with `invert` a light pixel is dark.
 std::int64_t lightAt(const RgbaImage& image, std::size_t pixel, bool invert) {
@@ -44,63 +45,81 @@ std::vector<Sample> blockMedians(const RgbaImage& image, bool invert) {
   return samples;
 }
 
-// light = (base + perX * x + perY * y) >> kFraction, x and y in half pixels, kept within
-// the lights it was fitted to.
-struct Plane {
-  std::int64_t base = 0, perX = 0, perY = 0, least = 0, most = kWhite;
+// The paper's light as a surface of the second degree in x and y (lighting that falls off
+// across the picture or towards its corners), kept within the lights it was fitted to.
+struct Surface {
+  static constexpr int kTerms = 6;  // 1, u, v, u², uv, v² of u, v from -1 to 1 across the picture
+  std::array<double, kTerms> terms{};
+  double halfWidth = 1, halfHeight = 1;
+  std::int64_t least = 0, most = kWhite;
+  static std::array<double, kTerms> basis(double u, double v) { return {1, u, v, u * u, u * v, v * v}; }
+  std::array<double, kTerms> basisAt(std::int64_t x, std::int64_t y) const {
+    return basis(static_cast<double>(x) / halfWidth - 1, static_cast<double>(y) / halfHeight - 1);
+  }
   std::int64_t at(std::int64_t x, std::int64_t y) const {
-    return std::clamp((base + perX * x + perY * y) >> kFraction, least, most);
+    const std::array<double, kTerms> b = basisAt(x, y);
+    double light = 0;
+    for (int i = 0; i < kTerms; ++i) light += terms[i] * b[i];
+    return std::clamp(static_cast<std::int64_t>(std::lround(light)), least, most);
   }
 };
 
-// Least squares in exact integers: the normal equations solved by Cramer's rule; a level
-// plane when the samples lie on one line.
-__extension__ typedef __int128 Wide;  // the normal equations' products need 100 bits
-
-Plane fittedPlane(const std::vector<Sample>& samples) {
-  Wide n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sv = 0, sxv = 0, syv = 0;
+// Least squares over the first `used` terms, by Gaussian elimination of the normal
+// equations; false when the samples do not fix them (too few, or all on one line).
+bool solve(const std::vector<Sample>& samples, int used, Surface& surface) {
+  constexpr int kTerms = Surface::kTerms;
+  double matrix[kTerms][kTerms + 1] = {};
   for (const Sample& s : samples) {
-    n += 1;
-    sx += s.x;
-    sy += s.y;
-    sxx += Wide{s.x} * s.x;
-    sxy += Wide{s.x} * s.y;
-    syy += Wide{s.y} * s.y;
-    sv += s.light;
-    sxv += Wide{s.x} * s.light;
-    syv += Wide{s.y} * s.light;
+    const std::array<double, kTerms> b = surface.basisAt(s.x, s.y);
+    for (int row = 0; row < used; ++row) {
+      for (int column = 0; column < used; ++column) matrix[row][column] += b[row] * b[column];
+      matrix[row][used] += b[row] * static_cast<double>(s.light);
+    }
   }
-  auto determinant = [](Wide a, Wide b, Wide c, Wide d, Wide e, Wide f, Wide g, Wide h, Wide i) {
-    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-  };
-  const Wide det = determinant(n, sx, sy, sx, sxx, sxy, sy, sxy, syy);
-  Plane plane;
+  for (int pivot = 0; pivot < used; ++pivot) {
+    int best = pivot;
+    for (int row = pivot + 1; row < used; ++row) {
+      if (std::fabs(matrix[row][pivot]) > std::fabs(matrix[best][pivot])) best = row;
+    }
+    if (std::fabs(matrix[best][pivot]) < 1e-9 * static_cast<double>(samples.size())) return false;
+    std::swap(matrix[pivot], matrix[best]);
+    for (int row = 0; row < used; ++row) {
+      if (row == pivot) continue;
+      const double factor = matrix[row][pivot] / matrix[pivot][pivot];
+      for (int column = pivot; column <= used; ++column) matrix[row][column] -= factor * matrix[pivot][column];
+    }
+  }
+  surface.terms.fill(0);
+  for (int i = 0; i < used; ++i) surface.terms[i] = matrix[i][used] / matrix[i][i];
+  return true;
+}
+
+// The second degree where the samples fix it, else a plane, else one light for all.
+Surface fittedSurface(const std::vector<Sample>& samples, const RgbaImage& image) {
+  Surface surface;
+  surface.halfWidth = image.width;  // sample coordinates are in half pixels
+  surface.halfHeight = image.height;
   const auto [least, most] = std::minmax_element(samples.begin(), samples.end(),
       [](const Sample& a, const Sample& b) { return a.light < b.light; });
-  plane.least = least->light;
-  plane.most = most->light;
-  if (det == 0) {
-    plane.base = static_cast<std::int64_t>((sv << kFraction) / n);
-    return plane;
+  surface.least = least->light;
+  surface.most = most->light;
+  constexpr std::size_t kSamplesPerTerm = 3;
+  for (const int used : {Surface::kTerms, 3}) {
+    if (samples.size() >= kSamplesPerTerm * static_cast<std::size_t>(used) && solve(samples, used, surface)) return surface;
   }
-  const Wide base = determinant(sv, sx, sy, sxv, sxx, sxy, syv, sxy, syy);
-  const Wide perX = determinant(n, sv, sy, sx, sxv, sxy, sy, syv, syy);
-  const Wide perY = determinant(n, sx, sv, sx, sxx, sxv, sy, sxy, syv);
-  plane.base = static_cast<std::int64_t>((base << kFraction) / det);
-  plane.perX = static_cast<std::int64_t>((perX << kFraction) / det);
-  plane.perY = static_cast<std::int64_t>((perY << kFraction) / det);
-  return plane;
+  solve(samples, 1, surface);
+  return surface;
 }
 
 // Fitted again without the blocks far below it until none is left out: the paper's light.
-Plane paperLight(std::vector<Sample> samples) {
-  Plane plane = fittedPlane(samples);
+Surface paperLight(std::vector<Sample> samples, const RgbaImage& image) {
+  Surface surface = fittedSurface(samples, image);
   for (;;) {
-    const auto below = [&](const Sample& s) { return s.light < plane.at(s.x, s.y) - kInkCovered; };
+    const auto below = [&](const Sample& s) { return s.light < surface.at(s.x, s.y) - kInkCovered; };
     const auto kept = std::remove_if(samples.begin(), samples.end(), below);
-    if (kept == samples.end()) return plane;
+    if (kept == samples.end()) return surface;
     samples.erase(kept, samples.end());
-    plane = fittedPlane(samples);
+    surface = fittedSurface(samples, image);
   }
 }
 
@@ -112,7 +131,7 @@ InkMap inkMapOf(const RgbaImage& image, bool invert) {
   map.height = image.height;
   map.darkness.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   if (map.darkness.empty()) return map;
-  const Plane paper = paperLight(blockMedians(image, invert));
+  const Surface paper = paperLight(blockMedians(image, invert), image);
   constexpr std::int64_t kDarkest = 255 * InkMap::kLevel;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

@@ -16,7 +16,7 @@ struct InkMap {
   int at(int x, int y) const { return darkness[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// The paper's light is a plane fitted to the median light of 16 x 16 blocks of the picture,
-// blocks much darker than the plane (covered by ink) left out; a pixel's darkness is the
-// share of that light it lacks, scaled to 255 levels.
+// The paper's light is a surface of the second degree fitted to the median light of 16 x 16
+// blocks of the picture, blocks much darker than it (covered by ink) left out; a pixel's
+// darkness is the share of that light it lacks, scaled to 255 levels.
 InkMap inkMapOf(const RgbaImage& image, bool invert);
