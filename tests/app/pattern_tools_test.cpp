@@ -162,8 +162,8 @@ TEST(OtsuLevel, PartsTheHistogramInTheMiddleOfItsGap) {
   }
 }
 
-// Pictures a teacher brings: a letter on paper lit unevenly, and a letter drawn with a
-// line thinner than a cell. Each comes out as its shape at the automatic threshold.
+// Pictures a teacher brings: letters on paper lit unevenly, and drawn with lines thinner
+// than a cell. Each comes out as its shape at the automatic threshold.
 TEST(AutomaticThreshold, TheTeachersPicturesKeepTheirShapes) {
   struct Case {
     const char* picture;
@@ -173,6 +173,8 @@ TEST(AutomaticThreshold, TheTeachersPicturesKeepTheirShapes) {
        {"11111111", "10000000", "10000000", "11111100", "10000000", "10000000", "10000000", "11111111"}},
       {"thin-v.png",
        {"10000001", "10000001", "01000010", "01000010", "00100100", "00100100", "00011000", "00011000"}},
+      {"x-in-shadowed-corners.png",
+       {"10000001", "01000010", "00100100", "00011000", "00011000", "00100100", "01000010", "10000001"}},
   };
   for (const Case& c : cases) {
     const std::string bytes = contents(std::string(ZORVANE_TEST_PICTURES) + "/" + c.picture);

@@ -3,6 +3,7 @@
 
 letter-on-gradient.png  a dark E on paper that darkens from #c0c0c0 to #606060 across it
 thin-v.png              a V drawn with a 1-pixel antialiased line in a 300 x 200 picture
+x-in-shadowed-corners.png  an X of thin lines on paper that darkens towards the corners
 
 usage: make_pictures.py FOLDER
 """
@@ -62,6 +63,21 @@ def thin_v():
     return width, height, rows
 
 
-for name, make in (("letter-on-gradient.png", letter_on_gradient), ("thin-v.png", thin_v)):
+def x_in_shadowed_corners():
+    """Lines a little over 2 pixels wide from corner to corner of (40..160, 40..160), at a
+    quarter of the paper's light; the paper from 230 in the middle to 110 in the corners."""
+    width = height = 200
+
+    def level(x, y):
+        paper = 230 - 120 * ((x - 100) ** 2 + (y - 100) ** 2) / (2 * 100 ** 2)
+        across = min(abs((x - 40) - (y - 40)), abs((x - 40) + (y - 160))) / math.sqrt(2)
+        on = 40 <= x <= 160 and 40 <= y <= 160 and across < 1.2
+        return round(paper / 4 if on else paper)
+
+    return width, height, [[level(x, y) for x in range(width)] for y in range(height)]
+
+
+for name, make in (("letter-on-gradient.png", letter_on_gradient), ("thin-v.png", thin_v),
+                   ("x-in-shadowed-corners.png", x_in_shadowed_corners)):
     with open(os.path.join(sys.argv[1], name), "wb") as f:
         f.write(grey_png(*make()))
