@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "app/ink_map.h"
 #include "app/replaced_file.h"
 #include "platform/picture/graphics.h"
 #include "platform/session/indexed_png.h"
@@ -60,15 +62,6 @@ bool readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes, st
   return fine && reason.empty();
 }
 
-// Luminance in thousandths of a level, times 255 so that alpha over white stays exact:
-// 299 R + 587 G + 114 B of the pixel laid over white, scaled by 255.
-std::uint64_t scaledLuminance(const std::uint8_t* rgba) {
-  const std::uint64_t alpha = rgba[3];
-  const std::uint64_t white = 255 * (255 - alpha);
-  return 299 * (rgba[0] * alpha + white) + 587 * (rgba[1] * alpha + white) +
-         114 * (rgba[2] * alpha + white);
-}
-
 // The overlap of pixel p (spanning [8p, 8p + 8)) with cell c (spanning [cS, cS + S)), in
 // units of an eighth of a pixel, for an image side S.
 std::uint64_t overlap(int pixel, int cell, int side) {
@@ -77,32 +70,38 @@ std::uint64_t overlap(int pixel, int cell, int side) {
   return high > low ? static_cast<std::uint64_t>(high - low) : 0;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::uint64_t kLevel = 1000 * 255;  // one level of luminance, scaled
 constexpr std::uint64_t kWhite = 255 * kLevel;
+constexpr int kLeastContrast = 16;  // levels: less is paper's grain, not ink
 
 // The part of the image a pattern is made of: `width` x `height` pixels from (left, top),
 // which may reach beyond the image, where every pixel is paper.
 struct Region {
   long long left = 0, top = 0, width = 0, height = 0;
-  std::uint64_t paper = kWhite;
+  bool holds(long long x, long long y, const RgbaImage& image) const {
+    x += left;
+    y += top;
+    return x >= 0 && y >= 0 && x < image.width && y < image.height;
+  }
+  std::size_t pixel(long long x, long long y, const RgbaImage& image) const {
+    return static_cast<std::size_t>(y + top) * image.width + static_cast<std::size_t>(x + left);
+  }
 };
 
-std::uint64_t luminanceAt(const RgbaImage& image, const Region& region, long long x, long long y) {
-  x += region.left;
-  y += region.top;
-  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return region.paper;
-  return scaledLuminance(&image.pixels[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4]);
+Region wholeImage(const RgbaImage& image) {
+  Region region;
+  region.width = image.width;
+  region.height = image.height;
+  return region;
 }
 
-// Each cell's luminance summed over the area it covers; every cell covers
-// region.width x region.height units, so the sums compare as means do.
+// Each cell's `value(x, y)` (of the pixel at x, y from the region's corner) summed over the
+// area it covers; every cell covers region.width x region.height units, so the sums compare
+// as means do.
 using CellSums = std::array<std::array<std::uint64_t, 8>, 8>;
 
-CellSums cellSums(const RgbaImage& image, const Region& region) {
+template <typename Value>
+CellSums cellSums(const Region& region, Value value) {
   CellSums sums{};
   const long long width = region.width, height = region.height;
   for (int row = 0; row < 8; ++row) {
@@ -114,7 +113,7 @@ CellSums cellSums(const RgbaImage& image, const Region& region) {
         const std::uint64_t high = overlap(static_cast<int>(y), row, static_cast<int>(height));
         for (long long x = left; x < right && x < width; ++x) {
           const std::uint64_t weight = high * overlap(static_cast<int>(x), column, static_cast<int>(width));
-          sum += weight * luminanceAt(image, region, x, y);
+          sum += weight * value(x, y);
         }
       }
       sums[row][column] = sum;
@@ -127,55 +126,135 @@ int pixelLevel(const std::uint8_t* rgba) {
   return static_cast<int>(scaledLuminance(rgba) / kLevel);
 }
 
-// The bounding box of the ink, centred in a square; the whole image when it has no ink.
-Region inkSquare(const RgbaImage& image, int level, bool invert) {
+// The bounding box of the pixels where `ink(pixel)` holds, centred in a square; the whole
+// image when there are none.
+template <typename Ink>
+Region inkSquare(const RgbaImage& image, Ink ink) {
   int left = image.width, right = -1, top = image.height, bottom = -1;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const int here = pixelLevel(&image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4]);
-      if ((here < level) == invert) continue;
+      if (!ink(static_cast<std::size_t>(y) * image.width + x)) continue;
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);
       bottom = std::max(bottom, y);
     }
   }
-  Region region;
-  region.paper = invert ? 0 : kWhite;
-  if (right < 0) {
-    region.width = image.width;
-    region.height = image.height;
-    return region;
-  }
+  if (right < 0) return wholeImage(image);
   const long long width = right - left + 1, height = bottom - top + 1;
   const long long side = std::max(width, height);
+  Region region;
   region.left = left - (side - width) / 2;
   region.top = top - (side - height) / 2;
   region.width = region.height = side;
   return region;
 }
 
-// The cells' means parted by Otsu's rule: the split of the sorted means with the largest
-// between-class variance, at the middle of its gap.
-double otsuCellMean(const std::array<double, 64>& means) {
-  std::array<double, 64> sorted = means;
+// Otsu's rule on 64 values: the split of the sorted values with the largest between-class
+// variance, at the middle of its gap.
+double otsuParting(std::array<double, 64> sorted) {
   std::sort(sorted.begin(), sorted.end());
-  constexpr double kLeastContrast = 16;
-  if (sorted[63] - sorted[0] < kLeastContrast) return 128;
   double total = 0;
-  for (const double mean : sorted) total += mean;
-  double below = 0, best = -1, middle = 128;
+  for (const double value : sorted) total += value;
+  double below = 0, best = -1, middle = sorted[0];
   for (int count = 1; count < 64; ++count) {
     below += sorted[count - 1];
     if (sorted[count] == sorted[count - 1]) continue;
-    const double darkMean = below / count, lightMean = (total - below) / (64 - count);
-    const double variance = static_cast<double>(count) * (64 - count) * (lightMean - darkMean) * (lightMean - darkMean);
+    const double lowMean = below / count, highMean = (total - below) / (64 - count);
+    const double variance = static_cast<double>(count) * (64 - count) * (highMean - lowMean) * (highMean - lowMean);
     if (variance > best) {
       best = variance;
       middle = (sorted[count - 1] + sorted[count]) / 2;
     }
   }
   return middle;
+}
+
+// A cell is on when its mean luminance is below the threshold, compared without division.
+Pattern fixedThresholdPattern(const RgbaImage& image, const ImportRule& rule) {
+  const std::uint64_t paper = rule.invert ? 0 : kWhite;
+  const Region region = rule.trim ? inkSquare(image, [&](std::size_t pixel) {
+    return (pixelLevel(&image.pixels[pixel * 4]) < rule.threshold) != rule.invert;
+  }) : wholeImage(image);
+  const CellSums sums = cellSums(region, [&](long long x, long long y) {
+    return region.holds(x, y, image) ? scaledLuminance(&image.pixels[region.pixel(x, y, image) * 4]) : paper;
+  });
+  const std::uint64_t limit = static_cast<std::uint64_t>(rule.threshold) * kLevel *
+                              static_cast<std::uint64_t>(region.width) *
+                              static_cast<std::uint64_t>(region.height);
+  Pattern pattern;
+  for (int cell = 0; cell < 64; ++cell) pattern.on[cell / 8][cell % 8] = (sums[cell / 8][cell % 8] < limit) != rule.invert;
+  return pattern;
+}
+
+// The ink's level: Otsu's on the darkness, and never within the paper's grain.
+int inkLevel(const InkMap& map) {
+  std::vector<std::uint64_t> histogram(256, 0);
+  for (const std::uint16_t darkness : map.darkness) ++histogram[darkness / InkMap::kLevel];
+  return std::max(otsuLevel(histogram), kLeastContrast) * InkMap::kLevel;
+}
+
+// How dark the ink is where it is whole: the median darkness of the pixels at its level.
+int fullInk(const InkMap& map, int level) {
+  std::vector<std::uint16_t> ink;
+  for (const std::uint16_t darkness : map.darkness) {
+    if (darkness >= level) ink.push_back(darkness);
+  }
+  const auto middle = ink.begin() + static_cast<std::ptrdiff_t>(ink.size() / 2);
+  std::nth_element(ink.begin(), middle, ink.end());
+  return *middle;
+}
+
+// The width of the strokes in pixels: twice the ink's area over the length of its outline
+// (a stroke has two sides), at least one pixel.
+double strokeWidth(const InkMap& map, int level, std::uint64_t coveredPixels) {
+  auto ink = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < map.width && y < map.height && map.at(x, y) >= level;
+  };
+  std::uint64_t outline = 0;
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x < map.width; ++x) {
+      if (!ink(x, y)) continue;
+      outline += !ink(x - 1, y) + !ink(x + 1, y) + !ink(x, y - 1) + !ink(x, y + 1);
+    }
+  }
+  return std::max(1.0, 2.0 * static_cast<double>(coveredPixels) / static_cast<double>(outline));
+}
+
+// The automatic threshold. Each pixel's darkness below its paper, a share of the ink's full
+// darkness, is summed over each cell; a cell is on when it holds clearly more ink than the
+// others (Otsu's parting of the 64 sums), so that a stroke thinner than a cell marks the
+// cells it crosses. The sums are weighed against the ink a stroke crossing a cell would
+// leave there (the stroke's width times the cell's side, at most the whole cell): when
+// they all lie within a quarter of that of each other, a cell is on from a half.
+Pattern automaticPattern(const RgbaImage& image, const ImportRule& rule) {
+  const InkMap map = inkMapOf(image, rule.invert);
+  const int level = inkLevel(map);
+  Pattern pattern;
+  if (std::none_of(map.darkness.begin(), map.darkness.end(), [&](std::uint16_t d) { return d >= level; })) {
+    return pattern;
+  }
+  const Region region = rule.trim ? inkSquare(image, [&](std::size_t pixel) { return map.darkness[pixel] >= level; })
+                                  : wholeImage(image);
+  constexpr std::uint64_t kWhole = 256;  // a pixel covered by ink
+  const std::uint64_t full = static_cast<std::uint64_t>(fullInk(map, level));
+  auto covered = [&](std::uint16_t darkness) -> std::uint64_t {
+    return darkness < kLeastContrast * InkMap::kLevel ? 0 : std::min(kWhole, darkness * kWhole / full);
+  };
+  std::uint64_t coveredPixels = 0;
+  for (const std::uint16_t darkness : map.darkness) coveredPixels += covered(darkness);
+  const CellSums sums = cellSums(region, [&](long long x, long long y) {
+    return region.holds(x, y, image) ? covered(map.darkness[region.pixel(x, y, image)]) : 0;
+  });
+  // A cell's ink in pixels, against a crossing stroke's.
+  const double cellArea = static_cast<double>(region.width) * static_cast<double>(region.height) / 64;
+  const double crossing = std::min(strokeWidth(map, level, coveredPixels / kWhole) * std::sqrt(cellArea), cellArea);
+  std::array<double, 64> ink{};
+  for (int cell = 0; cell < 64; ++cell) ink[cell] = static_cast<double>(sums[cell / 8][cell % 8]) / (64 * kWhole);
+  const auto [least, most] = std::minmax_element(ink.begin(), ink.end());
+  const double parting = *most - *least < crossing / 4 ? crossing / 2 : otsuParting(ink);
+  for (int cell = 0; cell < 64; ++cell) pattern.on[cell / 8][cell % 8] = ink[cell] > parting;
+  return pattern;
 }
 
 }  // namespace
@@ -207,45 +286,54 @@ int otsuLevel(const std::vector<std::uint64_t>& histogram) {
 }
 
 Pattern patternOfImage(const RgbaImage& image, const ImportRule& rule) {
-  const bool automatic = rule.threshold == ImportRule::kAutomaticThreshold;
-  int inkLevel = rule.threshold;
-  if (automatic && rule.trim) {
-    std::vector<std::uint64_t> histogram(256, 0);
-    for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4) ++histogram[pixelLevel(&image.pixels[at])];
-    inkLevel = otsuLevel(histogram);
-  }
-  Region region;
-  if (rule.trim) {
-    region = inkSquare(image, inkLevel, rule.invert);
-  } else {
-    region.width = image.width;
-    region.height = image.height;
-  }
-  const CellSums sums = cellSums(image, region);
-  const double units = static_cast<double>(region.width) * static_cast<double>(region.height);
-  std::array<double, 64> means{};
-  for (int cell = 0; cell < 64; ++cell) {
-    means[cell] = static_cast<double>(sums[cell / 8][cell % 8]) / units / static_cast<double>(kLevel);
-  }
-  const double parting = automatic ? otsuCellMean(means) : 0;
-  // A cell is on when its mean luminance is below the threshold, compared without
-  // division for a given number.
-  const std::uint64_t limit = static_cast<std::uint64_t>(automatic ? 0 : rule.threshold) * kLevel *
-                              static_cast<std::uint64_t>(region.width) *
-                              static_cast<std::uint64_t>(region.height);
-  Pattern pattern;
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 8; ++column) {
-      const bool dark = automatic ? means[row * 8 + column] < parting : sums[row][column] < limit;
-      pattern.on[row][column] = dark != rule.invert;
-    }
-  }
-  return pattern;
+  return rule.threshold == ImportRule::kAutomaticThreshold ? automaticPattern(image, rule)
+                                                           : fixedThresholdPattern(image, rule);
 }
 
 Pattern patternOfImage(const RgbaImage& image, int threshold, bool invert) {
   return patternOfImage(image, ImportRule{threshold, false, invert});
 }
+
+namespace {
+
+constexpr int kFewestCells = 3, kMostCells = 60;
+
+int cellsOn(const Pattern& pattern) {
+  int count = 0;
+  for (const auto& row : pattern.on) count += static_cast<int>(std::count(row.begin(), row.end(), true));
+  return count;
+}
+
+// A given threshold under which the pattern has between kFewestCells and kMostCells on,
+// found by halving (a higher one takes more cells, fewer with `invert`); -1 when none does.
+int thresholdToTry(const RgbaImage& image, ImportRule rule) {
+  int low = 0, high = 255;
+  while (low <= high) {
+    rule.threshold = (low + high) / 2;
+    const int count = cellsOn(patternOfImage(image, rule));
+    if (count >= kFewestCells && count <= kMostCells) return rule.threshold;
+    if ((count < kFewestCells) != rule.invert) {
+      low = rule.threshold + 1;
+    } else {
+      high = rule.threshold - 1;
+    }
+  }
+  return -1;
+}
+
+// An empty or a full pattern is seldom what the picture shows.
+void warnOfFewOrMany(const std::string& name, const RgbaImage& image, const ImportRule& rule,
+                     const Pattern& pattern) {
+  const int count = cellsOn(pattern);
+  if (count >= kFewestCells && count <= kMostCells) return;
+  const int threshold = thresholdToTry(image, rule);
+  const std::string advice = threshold < 0 ? ", and no --threshold gives it " + std::to_string(kFewestCells) +
+                                                 " to " + std::to_string(kMostCells)
+                                           : "; try --threshold " + std::to_string(threshold);
+  std::fprintf(stderr, "warning: %s: the pattern has %d of 64 cells on%s\n", name.c_str(), count, advice.c_str());
+}
+
+}  // namespace
 
 int runImport(const std::vector<std::string>& images, const ImportRule& rule,
               const std::string& output) {
@@ -264,6 +352,7 @@ int runImport(const std::vector<std::string>& images, const ImportRule& rule,
       return 1;
     }
     patterns.push_back(patternOfImage(image, rule));
+    warnOfFewOrMany(name, image, rule, patterns.back());
   }
   writePatternsTo(output, patterns);
   return 0;

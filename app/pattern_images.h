@@ -7,20 +7,14 @@
 #include <vector>
 
 #include "app/pattern_files.h"
-
-// An image as 8-bit RGBA rows. Sides up to kLargestImageSide.
-struct RgbaImage {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 4
-};
-constexpr int kLargestImageSide = 4096;
+#include "app/rgba_image.h"
 
 // Decodes PNG bytes; false with the reason when they are not a whole PNG image.
 bool decodePng(const std::vector<std::uint8_t>& bytes, RgbaImage& image, std::string& reason);
 
-// One pattern from an image: each cell the area-weighted mean of the luminance
-// 0.299 R + 0.587 G + 0.114 B of the pixels it covers, a transparent pixel counting as
-// white, on when below `threshold` (0..255), the other way round when `invert`.
+// One pattern from an image: each cell the area-weighted mean of the luminance of the
+// pixels it covers, a transparent pixel counting as white, on when below `threshold`
+// (0..255), the other way round when `invert`.
 Pattern patternOfImage(const RgbaImage& image, int threshold, bool invert);
 
 // How --import makes a pattern of an image.
@@ -30,16 +24,15 @@ struct ImportRule {
   bool invert = false;
   static constexpr int kAutomaticThreshold = -1;
 };
-// With `trim`, the image is first cropped to the bounding box of its ink (the pixels
-// darker than the threshold, lighter with `invert`), the box centred in a square whose
-// margins count as paper. An automatic threshold is Otsu's: for the ink, the level that
-// best parts the histogram of the pixels' luminance in two (the middle of a run of equally
-// good levels); for the cells, the mean that best parts the 64 cells' means, so that a
-// stroke thinner than a cell still marks it. Cells all within 16 levels of each other are
-// parted at 128.
+// With `trim`, the image is first cropped to the bounding box of its ink, the box centred
+// in a square whose margins count as paper. A given threshold takes as ink the pixels
+// darker than it (lighter with `invert`) and compares each cell's mean with it. The
+// automatic one measures the ink against the paper around it (app/ink_map.h): the pixels
+// at Otsu's level of that darkness are the ink, and a cell is on when it holds clearly
+// more of it than the others, so that a letter on unevenly lit paper and a stroke thinner
+// than a cell keep their shapes.
 Pattern patternOfImage(const RgbaImage& image, const ImportRule& rule);
-// Otsu's level of a histogram of 256 luminance levels: the darker class is the levels
-// below it.
+// Otsu's level of a histogram of 256 levels: the lower class is the levels below it.
 int otsuLevel(const std::vector<std::uint64_t>& histogram);
 
 // --import IMAGE...: every image decoded first, then the patterns on standard output

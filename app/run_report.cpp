@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/pattern_files.h"
+#include "app/replaced_file.h"
+#include "app/run_agreement.h"
 #include "app/run_summary.h"
+#include "platform/picture/palette.h"
 #include "platform/session/indexed_png.h"
 #include "platform/system/file_rules.h"
 #include "screens/parameter_editor.h"
@@ -21,9 +26,9 @@ constexpr int kWhite = 15, kLightGrey = 7, kBlack = 0, kBlue = 1, kRed = 4;
 constexpr int kCellSide = 6;
 constexpr int kGridSide = 8 * kCellSide + 1;
 constexpr int kWeightSide = 4;
-// From no weight to the unit's largest: black, blue, magenta, red, light red, brown,
-// yellow, white.
-constexpr int kWeightRamp[] = {0, 1, 5, 4, 12, 6, 14, 15};
+// From no weight to the largest, each colour of the palette lighter than the one before:
+// black, red, brown, light red, yellow, white.
+constexpr int kWeightRamp[] = {0, 4, 6, 12, 14, 15};
 constexpr int kWeightLevels = static_cast<int>(sizeof kWeightRamp / sizeof kWeightRamp[0]);
 
 std::string escaped(const std::string& text) {
@@ -64,9 +69,8 @@ std::string patternImage(const Pattern& pattern, int colour, const std::string& 
   return image(pixels, kGridSide, title);
 }
 
-std::string unitImage(const std::vector<long long>& weights, int unit) {
+std::string unitImage(const std::vector<long long>& weights, int unit, long long largest) {
   const auto first = weights.begin() + static_cast<std::ptrdiff_t>(unit) * 64;
-  const long long largest = *std::max_element(first, first + 64);
   const int side = 8 * kWeightSide;
   std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side);
   for (int y = 0; y < side; ++y) {
@@ -78,41 +82,185 @@ std::string unitImage(const std::vector<long long>& weights, int unit) {
   return image(pixels, side, "unit " + std::to_string(unit + 1));
 }
 
-PatternList firstPatterns(const char* name, std::size_t count) {
+// A pattern file as the Run read it: at least `count` patterns, the missing ones empty.
+PatternList runPatterns(const char* name, std::size_t count) {
   PatternList patterns = readablePatternFile(name) ? readPatternFile(name) : PatternList{};
-  // The Run read the missing ones as empty patterns.
-  patterns.resize(count);
+  if (patterns.size() < count) patterns.resize(count);
   return patterns;
 }
 
 std::string classText(int unit) { return unit == 0 ? "none" : std::to_string(unit); }
 
-void patternRows(std::string& page, const char* kind, const PatternList& inputs, const PatternList& hidden,
-                 const PatternList& outputs, const RunSummary& summary, bool test) {
-  const std::vector<PatternOutcome>& outcomes = test ? summary.test : summary.training;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const std::string name = std::string(kind) + " pattern " + std::to_string(i + 1);
-    page += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + patternImage(inputs[i], kBlack, name) +
-            "</td><td>" + patternImage(hidden[i], kBlue, name + ", hidden representation") +
-            "</td><td>" + patternImage(outputs[i], kRed, name + ", output unit") + "</td><td>" +
-            classText(outcomes[i].outputUnit) + "</td><td>" + std::to_string(outcomes[i].hiddenUnits) +
-            "</td>";
-    if (test) {
-      const std::string own = i < summary.training.size() ? classText(summary.training[i].outputUnit) : "-";
-      page += "<td>" + own + "</td><td>" + (summary.inClass(i) ? "yes" : "no") + "</td>";
+std::string counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string thousandths(long long value) {
+  const long long whole = (value < 0 ? -value : value);
+  const std::string decimals = std::to_string(1000 + whole % 1000).substr(1);
+  return (value < 0 ? "-" : "") + std::to_string(whole / 1000) + "." + decimals;
+}
+
+// The classes in order, "none" last, each with the patterns of `outcomes` in it.
+std::vector<std::pair<int, std::vector<std::size_t>>> byClass(const std::vector<PatternOutcome>& outcomes) {
+  std::vector<std::pair<int, std::vector<std::size_t>>> classes;
+  for (int unit = 1; unit <= 65; ++unit) {
+    const int outputUnit = unit == 65 ? 0 : unit;
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      if (outcomes[i].outputUnit == outputUnit) members.push_back(i);
     }
-    page += "</tr>\n";
+    if (!members.empty()) classes.emplace_back(outputUnit, std::move(members));
   }
+  return classes;
+}
+
+// The pictures of one Run's file set, read once.
+struct RunPictures {
+  PatternList inputs, hidden, outputs;
+};
+
+void patternRow(std::string& page, const char* kind, const RunPictures& pictures, const RunSummary& summary,
+                std::size_t i, bool test) {
+  const PatternOutcome& outcome = (test ? summary.test : summary.training)[i];
+  const std::string name = std::string(kind) + " pattern " + std::to_string(i + 1);
+  page += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + patternImage(pictures.inputs[i], kBlack, name) +
+          "</td><td>" + patternImage(pictures.hidden[i], kBlue, name + ", hidden representation") + "</td><td>" +
+          patternImage(pictures.outputs[i], kRed, name + ", output unit") + "</td><td>" +
+          classText(outcome.outputUnit) + "</td><td>" + std::to_string(outcome.hiddenUnits) + "</td>";
+  if (test) {
+    const std::string own = i < summary.training.size() ? classText(summary.training[i].outputUnit) : "-";
+    page += "<td>" + own + "</td><td>" + (summary.inClass(i) ? "yes" : "no") + "</td>";
+  }
+  page += "</tr>\n";
+}
+
+// The first kMostDrawn patterns drawn, grouped by the class they landed in; each class
+// counted in full.
+void patternTable(std::string& page, const char* kind, const RunPictures& pictures, const RunSummary& summary,
+                  bool test) {
+  const std::vector<PatternOutcome>& outcomes = test ? summary.test : summary.training;
+  const std::size_t drawn = std::min(outcomes.size(), kMostDrawnPatterns);
+  if (drawn < outcomes.size()) {
+    page += "<p>The first " + std::to_string(drawn) + " of the " + std::to_string(outcomes.size()) + " " + kind +
+            " patterns are drawn; each class counts all of them.</p>\n";
+  }
+  const int columns = test ? 8 : 6;
+  page += std::string("<table>\n<tr><th>Pattern</th><th>Input</th><th>Hidden representation</th><th>Output "
+                      "unit</th><th>Class</th><th>Hidden units</th>") +
+          (test ? "<th>Training pattern's class</th><th>In class</th>" : "") + "</tr>\n";
+  for (const auto& [unit, members] : byClass(outcomes)) {
+    const std::size_t shown = static_cast<std::size_t>(
+        std::count_if(members.begin(), members.end(), [&](std::size_t i) { return i < drawn; }));
+    std::string heading = (unit == 0 ? std::string("No class") : "Class " + std::to_string(unit)) + ": " +
+                          counted(members.size(), "pattern", "patterns");
+    if (shown < members.size()) heading += ", " + std::to_string(shown) + " drawn";
+    page += "<tr class=\"class\"><th colspan=\"" + std::to_string(columns) + "\">" + heading + "</th></tr>\n";
+    for (const std::size_t i : members) {
+      if (i < drawn) patternRow(page, kind, pictures, summary, i, test);
+    }
+  }
+  page += "</table>\n";
+}
+
+// Each unit's count of training patterns whose hidden representation has it on.
+std::array<std::size_t, 64> unitWins(const PatternList& hidden) {
+  std::array<std::size_t, 64> wins{};
+  for (const Pattern& pattern : hidden) {
+    for (int unit = 0; unit < 64; ++unit) wins[unit] += pattern.on[unit / 8][unit % 8] ? 1 : 0;
+  }
+  return wins;
+}
+
+std::string colourText(int colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", kPalette[colour] & 0xFFFFFFu);
+  return text;
+}
+
+// The colours of the weights with the values each stands for.
+std::string weightLegend(long long largest) {
+  std::string legend = "<table class=\"legend\">\n<tr><th>Colour</th><th>Weights</th></tr>\n";
+  for (int level = 0; level < kWeightLevels; ++level) {
+    // weightColour's rounding: level k from (k - 1/2) to (k + 1/2) steps of largest / (levels - 1).
+    const long long low = ((2 * level - 1) * largest + kWeightLevels - 1) / (2 * (kWeightLevels - 1));
+    const long long high = ((2 * level + 1) * largest + kWeightLevels - 1) / (2 * (kWeightLevels - 1));
+    std::string values = level == 0 ? "up to " + thousandths(high - 1)
+                         : level == kWeightLevels - 1 ? thousandths(low) + " to " + thousandths(largest)
+                                                      : thousandths(low) + " to " + thousandths(high - 1);
+    if (largest <= 0) values = level == 0 ? "all" : "none";
+    legend += "<tr><td><span class=\"swatch\" style=\"background: " + colourText(kWeightRamp[level]) +
+              "\"></span></td><td>" + values + "</td></tr>\n";
+  }
+  return legend + "</table>\n";
+}
+
+void unitsSection(std::string& page, const std::vector<long long>& weights, const PatternList& hidden) {
+  const long long largest = std::max(0LL, *std::max_element(weights.begin(), weights.end()));
+  const std::array<std::size_t, 64> wins = unitWins(hidden);
+  std::string winners;
+  int winning = 0;
+  for (int unit = 0; unit < 64; ++unit) {
+    if (wins[unit] == 0) continue;
+    winners += (winning++ == 0 ? "" : ", ") + std::to_string(unit + 1);
+  }
+  page += "<h2>What each Network 1 unit learned</h2>\n<p>The 64 weights of every unit as it left the last "
+          "training pattern (anntr1.wei), laid out as the input sheet, on one scale for all units: the "
+          "lighter, the larger the weight (the largest is " + thousandths(largest) + "). " +
+          std::to_string(winning) + " of 64 units won a training pattern (were on in its hidden "
+          "representation)" + (winning > 0 ? ": " + winners : std::string()) +
+          "; they are framed in blue.</p>\n" + weightLegend(largest) + "<div class=\"units\">\n";
+  for (int unit = 0; unit < 64; ++unit) {
+    const std::string won = wins[unit] == 0 ? "never won" : "won " + counted(wins[unit], "pattern", "patterns");
+    page += std::string("<figure") + (wins[unit] > 0 ? " class=\"won\"" : "") + ">" + unitImage(weights, unit, largest) +
+            "<figcaption>" + std::to_string(unit + 1) + ": " + won + "</figcaption></figure>\n";
+  }
+  page += "</div>\n";
+}
+
+void classesTable(std::string& page, const RunSummary& summary) {
+  page += "<table>\n<tr><th>Class</th><th>Training patterns</th><th>Test patterns in it</th></tr>\n";
+  const auto training = byClass(summary.training), test = byClass(summary.test);
+  for (int unit = 1; unit <= 65; ++unit) {
+    const int outputUnit = unit == 65 ? 0 : unit;
+    std::size_t counts[2] = {0, 0};
+    for (int which = 0; which < 2; ++which) {
+      for (const auto& [member, list] : which == 0 ? training : test) {
+        if (member == outputUnit) counts[which] = list.size();
+      }
+    }
+    if (counts[0] + counts[1] == 0) continue;
+    page += "<tr><td>" + classText(outputUnit) + "</td><td>" + std::to_string(counts[0]) + "</td><td>" +
+            std::to_string(counts[1]) + "</td></tr>\n";
+  }
+  page += "</table>\n";
+}
+
+std::string parameterTable(std::size_t runPatterns) {
+  std::string table = "<table>\n<tr><th>Parameter</th><th>Name</th><th>Value</th></tr>\n";
+  for (const ParameterText& parameter : parameterTexts()) {
+    const bool count = parameter.fieldName == "patternCount";
+    table += "<tr><td>" + escaped(parameter.label) + "</td><td>" + parameter.fieldName + "</td><td>" +
+             (count ? std::to_string(runPatterns) + " (the Run's files)" : escaped(parameter.value)) + "</td></tr>\n";
+  }
+  return table + "</table>\n";
+}
+
+long long patternCountInForce() {
+  for (const ParameterText& parameter : parameterTexts()) {
+    if (parameter.fieldName == "patternCount") return std::atoll(parameter.value.c_str());
+  }
+  return 0;
 }
 
 std::string reportPage(const char* programName, const std::string& folder, const RunSummary& summary,
                        const std::vector<long long>& weights) {
-  const PatternList trainingInputs = firstPatterns("anninn1.dat", summary.training.size());
-  const PatternList testInputs = firstPatterns("anntest1.dat", summary.test.size());
-  const PatternList hidden1 = firstPatterns("annhid1.dat", summary.training.size());
-  const PatternList output1 = firstPatterns("annout1.dat", summary.training.size());
-  const PatternList hidden2 = firstPatterns("annhid2.dat", summary.test.size());
-  const PatternList output2 = firstPatterns("annout2.dat", summary.test.size());
+  const std::size_t training = summary.training.size(), tests = summary.test.size();
+  const RunPictures trainingPictures{runPatterns("anninn1.dat", training), runPatterns("annhid1.dat", training),
+                               runPatterns("annout1.dat", training)};
+  const RunPictures testPictures{runPatterns("anntest1.dat", tests), runPatterns("annhid2.dat", tests),
+                                 runPatterns("annout2.dat", tests)};
+  const std::vector<std::string> disagreements = runDisagreements(training, tests, patternCountInForce());
 
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" +
@@ -124,50 +272,56 @@ std::string reportPage(const char* programName, const std::string& folder, const
       "body { font-family: sans-serif; margin: 2em; color: #222; }\n"
       "table { border-collapse: collapse; margin-bottom: 1.5em; }\n"
       "td, th { border: 1px solid #bbb; padding: 4px 8px; text-align: center; }\n"
+      "tr.class th { background: #eee; text-align: left; }\n"
       "img { image-rendering: pixelated; vertical-align: middle; }\n"
+      ".warning { border: 2px solid #c00; background: #fee; padding: 0 1em; margin-bottom: 1.5em; }\n"
+      ".swatch { display: inline-block; width: 2em; height: 1em; border: 1px solid #888; }\n"
       ".units { display: grid; grid-template-columns: repeat(8, max-content); gap: 6px; }\n"
       ".units figure { margin: 0; text-align: center; font-size: small; }\n"
+      ".units figure.won img { outline: 3px solid #0000AA; }\n"
       "</style>\n</head>\n<body>\n<h1>A Run of " +
       std::string(programName) + "</h1>\n<p>The files of the Run in " + escaped(folder) + ".</p>\n";
-
-  page += "<h2>Parameters</h2>\n<p>In force for this report: the defaults and the --set options "
-          "given (a Run's files do not record them).</p>\n<table>\n"
-          "<tr><th>Parameter</th><th>Name</th><th>Value</th></tr>\n";
-  for (const ParameterText& parameter : parameterTexts()) {
-    page += "<tr><td>" + escaped(parameter.label) + "</td><td>" + parameter.fieldName + "</td><td>" +
-            escaped(parameter.value) + "</td></tr>\n";
+  if (!disagreements.empty()) {
+    page += "<div class=\"warning\">\n";
+    for (const std::string& text : disagreements) page += "<p><b>Warning:</b> " + escaped(text) + "</p>\n";
+    page += "</div>\n";
   }
-  page += "</table>\n<h2>What the network learned</h2>\n<p>" + escaped(summaryTotals(summary)) +
+
+  page += "<h2>Parameters</h2>\n<p>The number of input patterns as the Run's files hold it; the others as in "
+          "force for this report: the defaults and the --set options given (a Run's files do not record "
+          "them).</p>\n" + parameterTable(training);
+  page += "<h2>What the network learned</h2>\n<p>" + escaped(summaryTotals(summary)) +
           ". A class is the output unit that won the pattern; test pattern <i>n</i> belongs to "
           "training pattern <i>n</i>.</p>\n";
-
-  page += "<h2>Training patterns</h2>\n<table>\n<tr><th>Pattern</th><th>Input</th><th>Hidden "
-          "representation</th><th>Output unit</th><th>Class</th><th>Hidden units</th></tr>\n";
-  patternRows(page, "training", trainingInputs, hidden1, output1, summary, false);
-  page += "</table>\n<h2>Test patterns</h2>\n<table>\n<tr><th>Pattern</th><th>Input</th><th>Hidden "
-          "representation</th><th>Output unit</th><th>Class</th><th>Hidden units</th><th>Training "
-          "pattern's class</th><th>In class</th></tr>\n";
-  patternRows(page, "test", testInputs, hidden2, output2, summary, true);
-
-  page += "</table>\n<h2>What each Network 1 unit learned</h2>\n<p>The 64 weights of every unit "
-          "as it left the last training pattern (anntr1.wei), on its own scale from black (none) "
-          "to white (its largest), laid out as the input sheet.</p>\n<div class=\"units\">\n";
-  for (int unit = 0; unit < 64; ++unit) {
-    page += "<figure>" + unitImage(weights, unit) + "<figcaption>" + std::to_string(unit + 1) +
-            "</figcaption></figure>\n";
-  }
-  page += "</div>\n</body>\n</html>\n";
+  classesTable(page, summary);
+  page += "<h2>Training patterns by class</h2>\n";
+  patternTable(page, "training", trainingPictures, summary, false);
+  page += "<h2>Test patterns by class</h2>\n";
+  patternTable(page, "test", testPictures, summary, true);
+  unitsSection(page, weights, trainingPictures.hidden);
+  page += "</body>\n</html>\n";
   return page;
 }
 
-bool writeWhole(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
+// A device or a pipe is written as it is; a plain file (or none) is replaced whole, keeping
+// its mode.
+bool writePage(const std::string& file, const std::string& page, std::string& reason) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+    ReplacedFile replaced;
+    return replaced.open(file, reason) && replaced.write(page, reason) && replaced.commit(reason);
   }
-  return true;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  for (std::size_t done = 0; error == 0 && done < page.size();) {
+    const ssize_t put = ::write(fd, page.data() + done, page.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) error = put < 0 ? errno : ENOSPC;
+    if (put > 0) done += static_cast<std::size_t>(put);
+  }
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) reason = fileProblem(error);
+  return error == 0;
 }
 
 }  // namespace
@@ -256,23 +410,8 @@ int runReportTool(const char* programName, const std::string& file) {
   if (::getcwd(folder, sizeof folder) == nullptr) std::snprintf(folder, sizeof folder, ".");
   const std::string page = reportPage(programName, folder, summary, weights);
 
-  std::string temporary = file + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "%s: --report: %s cannot be written (%s)\n", programName, file.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
-  // mkstemp makes it private; the page gets the mode a new file would have.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  const bool written = writeWhole(fd, page) && ::fsync(fd) == 0;
-  const int error = errno;
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    std::fprintf(stderr, "%s: --report: %s cannot be written (%s)\n", programName, file.c_str(),
-                 std::strerror(written ? errno : error));
-    ::unlink(temporary.c_str());
+  if (!writePage(file, page, reason)) {
+    std::fprintf(stderr, "%s: --report: %s cannot be written (%s)\n", programName, file.c_str(), reason.c_str());
     return 1;
   }
   std::fprintf(stderr, "%s: wrote the report %s\n", programName, file.c_str());

@@ -1,8 +1,10 @@
 #include "app/run_summary.h"
 
+#include <cerrno>
 #include <set>
 
 #include "app/pattern_files.h"
+#include "app/replaced_file.h"
 
 namespace {
 
@@ -93,5 +95,8 @@ int runSummaryTool(const char* programName) {
     return 1;
   }
   printRunSummary(summary, stdout);
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: --summary: standard output cannot be written (%s)\n", programName,
+               fileProblem(errno).c_str());
+  return 1;
 }

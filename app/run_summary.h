@@ -31,6 +31,6 @@ bool summariseRun(const std::string& folder, RunSummary& summary, std::string& m
 std::string summaryTotals(const RunSummary& summary);
 // The two tables and the totals.
 void printRunSummary(const RunSummary& summary, std::FILE* out);
-// --summary: the current folder's Run on standard output; exit code 1 when its files are
-// missing.
+// --summary: the current folder's Run on standard output; exit code 1, with the reason,
+// when its files are missing or standard output cannot be written.
 int runSummaryTool(const char* programName);

@@ -46,15 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     before = pattern;
   }
-  const Pattern automatic = patternOfImage(image, ImportRule{ImportRule::kAutomaticThreshold, false, false});
-  const Pattern automaticInverted =
-      patternOfImage(image, ImportRule{ImportRule::kAutomaticThreshold, false, true});
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 8; ++column) {
-      FUZZ_CHECK(automatic.on[row][column] != automaticInverted.on[row][column],
-                 "cell %d,%d the same with --invert at the automatic threshold", row + 1, column + 1);
-    }
+  // --invert reads a picture as its negative: light ink on dark paper.
+  RgbaImage opaque = image, negative = image;
+  for (std::size_t at = 0; at < image.pixels.size(); at += 4) {
+    opaque.pixels[at + 3] = negative.pixels[at + 3] = 255;
+    for (int channel = 0; channel < 3; ++channel) negative.pixels[at + channel] = 255 - image.pixels[at + channel];
   }
+  FUZZ_CHECK(patternOfImage(opaque, ImportRule{ImportRule::kAutomaticThreshold, false, false}) ==
+                 patternOfImage(negative, ImportRule{ImportRule::kAutomaticThreshold, false, true}),
+             "the automatic pattern of the negative with --invert differs");
   for (const bool invert : {false, true}) {
     for (const int threshold : {ImportRule::kAutomaticThreshold, 0, 128, 255}) {
       patternOfImage(image, ImportRule{threshold, true, invert});

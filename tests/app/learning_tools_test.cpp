@@ -1,10 +1,12 @@
 // The pieces of the summary, the report and the sweep that the end-to-end test cannot
 // reach case by case: the sweep's values and command lines, the heat map's colours, the
-// report's base64, weight colours and weight dump reading.
+// report's base64, weight colours, weight dump reading and what disagrees with the Run.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "app/sweep_heat_map.h"
 #include "app/sweep_plan.h"
 #include "app/recorded_options.h"
+#include "app/run_agreement.h"
 #include "app/run_report.h"
 #include "core/network_state.h"
+#include "platform/picture/palette.h"
 
 namespace {
 
@@ -132,12 +136,65 @@ TEST(ReportTest, Base64OfEveryLengthOfTail) {
   }
 }
 
-TEST(ReportTest, WeightColoursRunFromBlackToWhiteOnTheUnitsScale) {
+// Lighter is larger: along the scale each colour is at least as light as the one before.
+TEST(ReportTest, WeightColoursGrowLighterFromBlackToWhite) {
+  auto lightness = [](int colour) {
+    const unsigned rgb = kPalette[colour];
+    return 299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF);
+  };
   EXPECT_EQ(weightColour(0, 128), 0);
   EXPECT_EQ(weightColour(-5, 128), 0);
   EXPECT_EQ(weightColour(128, 128), 15);
-  EXPECT_EQ(weightColour(64, 128), 12);  // level 3.5 of 7, rounded up to 4: light red
-  EXPECT_EQ(weightColour(5, 0), 0);     // a unit without weights
+  EXPECT_EQ(weightColour(5, 0), 0);  // no weight above nothing
+  int colours = 1;
+  for (long long weight = 1; weight <= 1000; ++weight) {
+    const int before = weightColour(weight - 1, 1000), now = weightColour(weight, 1000);
+    EXPECT_GE(lightness(now), lightness(before)) << weight;
+    colours += now != before ? 1 : 0;
+  }
+  EXPECT_GE(colours, 5) << "a scale of a few steps";
+}
+
+// The Run's files against the pattern files and the options: each disagreement one sentence.
+TEST(ReportTest, WhatDisagreesWithTheRunIsNamed) {
+  char folder[] = "/tmp/zorvane-agreement-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder), 0);
+  const std::string grid = "10000000\r\n01000000\r\n00100000\r\n00010000\r\n00001000\r\n00000100\r\n00000010\r\n00000001\r\n";
+  auto put = [](const char* name, const std::string& text) {
+    std::FILE* file = std::fopen(name, "wb");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  };
+  auto age = [](const char* name, int seconds) {  // made `seconds` before now
+    const timeval when[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    utimes(name, when);
+  };
+  put("anninn1.dat", grid + grid);
+  put("anntest1.dat", grid + grid);
+  age("anninn1.dat", 120);
+  age("anntest1.dat", 120);
+  put("annhid1.dat", grid + grid);
+  put("annhid2.dat", grid + grid);
+  EXPECT_EQ(runDisagreements(2, 2, 2), std::vector<std::string>{});
+
+  const std::vector<std::string> count = runDisagreements(2, 2, 3);
+  ASSERT_EQ(count.size(), 1u);
+  EXPECT_NE(count[0].find("say Number of Input patterns 3, but the Run's files hold 2 patterns"), std::string::npos) << count[0];
+
+  put("anninn1.dat", grid);  // imported again after the Run, and one pattern now
+  age("annhid1.dat", 60);
+  unlink("anntest1.dat");
+  const std::vector<std::string> changed = runDisagreements(2, 2, 2);
+  ASSERT_EQ(changed.size(), 3u) << ::testing::PrintToString(changed);
+  EXPECT_EQ(changed[0], "anninn1.dat holds 1 pattern, fewer than the 2 the Run read (annhid1.dat): the others are drawn empty.");
+  EXPECT_EQ(changed[1].find("anninn1.dat was changed at "), 0u) << changed[1];
+  EXPECT_NE(changed[1].find(" UTC, after the Run wrote annhid1.dat at "), std::string::npos) << changed[1];
+  EXPECT_EQ(changed[2], "anntest1.dat cannot be read: its patterns are drawn empty.");
+  ASSERT_EQ(chdir(here), 0);
+  std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 TEST(ReportTest, AWeightDumpReadsInThousandthsWithTheMissingValuesZero) {

@@ -1,10 +1,11 @@
 // The pieces of the pattern tools beneath their options: line ends made CR LF across the
 // pieces of a file, the tools' reading of such files, their writer against the Run's, the
-// file replaced whole or not at all, and Otsu's level.
+// file replaced whole or not at all, Otsu's level, and the teacher's pictures imported.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -183,6 +184,34 @@ TEST(OtsuLevel, PartsTheHistogramInTheMiddleOfItsGap) {
     std::vector<std::uint64_t> histogram(256, 0);
     for (const auto& [level, count] : c.counts) histogram[level] = count;
     EXPECT_EQ(otsuLevel(histogram), c.level);
+  }
+}
+
+// Pictures a teacher brings: letters on paper lit unevenly, and drawn with lines thinner
+// than a cell. Each comes out as its shape at the automatic threshold.
+TEST(AutomaticThreshold, TheTeachersPicturesKeepTheirShapes) {
+  struct Case {
+    const char* picture;
+    std::array<const char*, 8> rows;
+  } cases[] = {
+      {"letter-on-gradient.png",
+       {"11111111", "10000000", "10000000", "11111100", "10000000", "10000000", "10000000", "11111111"}},
+      {"thin-v.png",
+       {"10000001", "10000001", "01000010", "01000010", "00100100", "00100100", "00011000", "00011000"}},
+      {"x-in-shadowed-corners.png",
+       {"10000001", "01000010", "00100100", "00011000", "00011000", "00100100", "01000010", "10000001"}},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = contents(std::string(ZORVANE_TEST_PICTURES) + "/" + c.picture);
+    RgbaImage image;
+    std::string reason;
+    ASSERT_TRUE(decodePng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), image, reason)) << c.picture << ": " << reason;
+    const Pattern pattern = patternOfImage(image, ImportRule{});
+    for (int row = 0; row < 8; ++row) {
+      std::string cells;
+      for (const bool on : pattern.on[row]) cells += on ? '1' : '0';
+      EXPECT_EQ(cells, c.rows[row]) << c.picture << ", row " << row + 1;
+    }
   }
 }
 

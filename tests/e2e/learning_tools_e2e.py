@@ -135,9 +135,86 @@ check(palette is not None and len(palette) == 48 and palette[:6] == bytes([0, 0,
       "--report: the pictures are in the program's 16 colours")
 check(not re.search(r'(href|src)="(?!data:)', page) and "http" not in page.replace("http-equiv", ""),
       "--report: the page refers to nothing outside itself")
-check(not [f for f in os.listdir(folder) if f.startswith("run.html.")], "--report leaves no temporary file")
+check(not [f for f in os.listdir(folder) if "run.html." in f], "--report leaves no temporary file")
+check('<meta name="generator" content="zorvane --report">' in page, "--report: the page carries our marker")
+check("<td>8 (the Run's files)</td>" in page and "Warning:" not in page,
+      "--report with the Run's options: the pattern count from the Run's files and no warning")
+legend = re.findall(r'<span class="swatch" style="background: (#[0-9A-F]{6})"></span></td><td>([^<]*)</td>', page)
+lightness = [0.299 * int(c[1:3], 16) + 0.587 * int(c[3:5], 16) + 0.114 * int(c[5:7], 16) for c, _ in legend]
+check(len(legend) >= 4 and lightness == sorted(set(lightness)) and legend[0][1].startswith("up to ")
+      and re.fullmatch(r"\d\.\d{3} to \d\.\d{3}", legend[-1][1]),
+      f"--report: a legend of colours each lighter than the one before, with their values: {legend}")
+check(len(re.findall(r'<tr class="class"><th colspan="6">Class \d+: 1 pattern</th></tr>', page)) == 8,
+      "--report: the letters' training patterns in 8 classes of one")
+won = re.search(r"(\d+) of 64 units won a training pattern", page)
+check(won is not None and page.count('<figure class="won">') == int(won.group(1)), "--report: the units that won, marked")
 code, _, err = run(["--report", os.path.join(folder, "no-such-folder", "run.html")], folder)
 check(code == 1 and "cannot be written" in err, f"--report to a missing folder: {code} {err}")
+
+# Made without the Run's options, and after its pattern files changed: warnings at the top,
+# the count still the Run's.
+with open(os.path.join(folder, "anntest1.dat"), "rb") as f:
+    first_test = f.read()[:80]
+with open(os.path.join(folder, "anntest1.dat"), "wb") as f:
+    f.write(first_test)
+later = os.stat(os.path.join(folder, "annhid1.dat")).st_mtime + 60
+os.utime(os.path.join(folder, "anninn1.dat"), (later, later))
+os.chmod(os.path.join(folder, "run.html"), 0o600)
+code, _, err = run(["--report", "run.html"], folder)
+page = open(os.path.join(folder, "run.html")).read()
+warnings = re.findall(r"<p><b>Warning:</b> ([^<]*)</p>", page)
+check(code == 0 and page.index("Warning:") < page.index("<h2>Parameters"), f"--report: the warnings come first: {code} {err}")
+for wanted in ["say Number of Input patterns 2, but the Run's files hold 8 patterns",
+               "anninn1.dat was changed at ", "after the Run wrote annhid1.dat at ",
+               "anntest1.dat holds 1 pattern, fewer than the 8 the Run read"]:
+    check(any(wanted in w for w in warnings), f"--report: no warning holds {wanted!r}: {warnings}")
+check(len(warnings) == 4 and "<td>8 (the Run's files)</td>" in page, f"--report: the warnings {warnings}")
+check(os.stat(os.path.join(folder, "run.html")).st_mode & 0o777 == 0o600, "--report keeps the page's mode")
+
+# A full disk is a failure, named.
+if os.path.exists("/dev/full"):
+    for args in (["--summary"], ["--report", "/dev/full"]):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([program] + args, cwd=folder, stdout=full, stderr=subprocess.PIPE, timeout=60)
+        check(done.returncode == 1 and b"cannot be written (no space left on the disk)" in done.stderr,
+              f"{args} into /dev/full: exit {done.returncode}, {done.stderr!r}")
+shutil.rmtree(folder)
+
+
+def large_run(folder, count):
+    """The files of a Run of COUNT patterns, made here: each pattern's class one of 40 units."""
+    def grids(cells_of):
+        def grid(on):
+            return b"".join(bytes(49 if r * 8 + c in on else 48 for c in range(8)) + b"\r\n" for r in range(8))
+        return b"".join(grid(cells_of(i)) for i in range(count))
+    files = {"anninn1.dat": lambda i: {i % 64, (i // 64) % 64, 63 - i % 17},
+             "annhid1.dat": lambda i: {i % 23, 30 + i % 11},
+             "annout1.dat": lambda i: {i % 40},
+             "anntest1.dat": lambda i: {i % 64, (i // 64) % 64},
+             "annhid2.dat": lambda i: {i % 23},
+             "annout2.dat": lambda i: {i % 40 if i % 3 else 41}}
+    for name, cells in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(grids(cells))
+    with open(os.path.join(folder, "anntr1.wei"), "wb") as f:
+        f.write(b"Last weights\r\n" + b"".join(b"0.%03d " % (i % 997) for i in range(4096)))
+
+
+# A large Run: the first 256 patterns of each set drawn, the totals of all, a small page.
+folder = tempfile.mkdtemp(prefix="zorvane-learning-")
+large_run(folder, 32767)
+code, _, err = run(["--report", "run.html", "--set", "patternCount=32767"], folder)
+size = os.path.getsize(os.path.join(folder, "run.html")) if code == 0 else 0
+page = open(os.path.join(folder, "run.html")).read() if code == 0 else ""
+check(code == 0 and 0 < size < 5 * 1024 * 1024, f"--report of 32767 patterns: exit {code}, {size} bytes {err}")
+check(page.count('src="data:') == 2 * 3 * 256 + 64, f"--report of 32767 patterns: {page.count('src=')} pictures")
+check("The first 256 of the 32767 training patterns are drawn" in page and
+      "The first 256 of the 32767 test patterns are drawn" in page and "Warning:" not in page,
+      "--report of 32767 patterns says what it draws")
+check(totals_line(40, 32767, 32767 - 10923, 32767) in page, "--report of 32767 patterns: the totals of all")
+sizes = [int(n) for n in re.findall(r"Class \d+: (\d+) patterns", page)]
+check(sum(sizes) == 2 * 32767, f"--report of 32767 patterns: each class counts all: {sum(sizes)}")
+print(f"{name}: the report of a 32767-pattern Run is {size} bytes")
 shutil.rmtree(folder)
 
 # Without a Run's files there is nothing to summarise.

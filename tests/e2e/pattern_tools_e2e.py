@@ -221,9 +221,14 @@ def images(scratch):
                                        (["--threshold", "200"], 200, False),
                                        (["--invert", "--threshold", "64"], 64, True)]:
         got, out, err = run(["--import", "--no-trim"] + names[:2] + options + names[2:], directory)
-        check(got == 0 and err == b"", f"--import {options}: exit {got}, {err!r}")
         expected = [model_pattern(*made[n], threshold, invert) for n in names]
         check(read_grids(out) == expected, f"--import {options}: the cells differ from the area rule")
+        # Only a pattern with fewer than 3 or more than 60 cells on is warned of.
+        counts = [(n, sum(map(sum, p))) for n, p in zip(names, expected)]
+        warned = [f"warning: {n}: the pattern has {c} of 64 cells on" for n, c in counts if c < 3 or c > 60]
+        lines = err.decode().splitlines()
+        check(got == 0 and [line[:len(w)] for line, w in zip(lines, warned)] == warned and len(lines) == len(warned),
+              f"--import {options}: exit {got}, {err!r}, expected the warnings {warned}")
 
     with open(os.path.join(directory, "text.png"), "wb") as f:
         f.write(b"0000000011111111\r\n")
@@ -411,6 +416,22 @@ def import_automatic(scratch):
     for bad in [["--threshold", "bold"], ["--threshold", "256"], ["--trim=yes"], ["--no-trim=1"]]:
         got, out, err = run(["--import", "thin-T.png"] + bad, directory)
         check(got == 2 and out == b"", f"--import {bad}: exit {got}, {err!r}")
+    # An empty or a full pattern is warned of, with a threshold that gives 3 to 60 cells
+    # when there is one.
+    thin_v = os.path.join(HERE, "..", "app", "pictures", "thin-v.png")
+    for args, count, advice in [(["blank.png"], 0, b", and no --threshold gives it 3 to 60"),
+                                (["corner-square.png"], 64, b", and no --threshold gives it 3 to 60"),
+                                ([thin_v, "--threshold", "128"], 0, b"; try --threshold "),
+                                (["corner-square-no-trim.png", "--no-trim"], 1, b"; try --threshold ")]:
+        got, out, err = run(["--import"] + args, directory)
+        warning = b"warning: " + args[0].encode() + b": the pattern has %d of 64 cells on" % count + advice
+        check(got == 0 and len(read_grids(out)) == 1 and err.startswith(warning) and err.count(b"\n") == 1,
+              f"--import {args}: exit {got}, {err!r}, not {warning!r}")
+        if advice.startswith(b"; try"):
+            tried = args[:-2] if "--threshold" in args else args
+            got, out, err = run(["--import"] + tried + ["--threshold", err.split()[-1].decode()], directory)
+            cells = sum(map(sum, read_grids(out)[0]))
+            check(got == 0 and 3 <= cells <= 60 and err == b"", f"--import {tried} at the threshold to try: {cells} cells, {err!r}")
     # The thin T at the old fixed threshold loses its stem: why the default is automatic.
     got, out, _ = run(["--import", "thin-T.png", "--threshold", "128", "--no-trim"], directory)
     check(read_grids(out) != [cells_of(T_ROWS)], "--import of the thin T at 128 is already a T")

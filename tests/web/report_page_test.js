@@ -1,7 +1,8 @@
 // The --report page in a real browser (Debian's chromium, headless): for each program, a
 // --batch --report Run of the letters example in a scratch folder, the page opened from
 // the file, and then: no console error, no page error, no request but the page itself,
-// every picture decoded, and the number of pictures a Run of 8 patterns gives.
+// every picture decoded, the number of pictures a Run of 8 patterns gives, the weights'
+// legend growing lighter, and no warning.
 //
 // usage: node report_page_test.js PROGRAM...   ($CHROMIUM or the chromium on the PATH)
 const assert = require('assert');
@@ -47,6 +48,14 @@ async function checkPage(browser, program) {
   const totals = await page.evaluate(() => document.body.innerText);
   assert.ok(totals.includes("8 classes for 8 patterns; 8 of 8 test patterns in their training pattern's class"),
             `${program}: the totals of the letters Run`);
+  // The legend's swatches as the browser paints them: each lighter than the one before.
+  const swatches = await page.evaluate(() => Array.from(document.querySelectorAll('.legend .swatch')).map(swatch => {
+    const [r, g, b] = getComputedStyle(swatch).backgroundColor.match(/\d+/g).map(Number);
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+  }));
+  assert.ok(swatches.length >= 4 && swatches.every((light, i) => i === 0 || light > swatches[i - 1]),
+            `${program}: the legend's colours grow lighter: ${swatches}`);
+  assert.strictEqual(await page.locator('.warning').count(), 0, `${program}: a warning on a Run made with its options`);
   await page.close();
   fs.rmSync(folder, { recursive: true });
   console.log(`${program}: the report page shows ${pictures.length} inlined pictures, with no error and no request`);
