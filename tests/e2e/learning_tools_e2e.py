@@ -173,10 +173,13 @@ check(os.stat(os.path.join(folder, "run.html")).st_mode & 0o777 == 0o600, "--rep
 
 # A full disk is a failure, named.
 if os.path.exists("/dev/full"):
-    for args in (["--summary"], ["--report", "/dev/full"]):
+    # The summary's standard output fails as it is written; a report is refused a device
+    # before anything is written.
+    for args, said in ((["--summary"], b"cannot be written (no space left on the disk)"),
+                       (["--report", "/dev/full"], b"/dev/full: not written: it is a device")):
         with open("/dev/full", "wb") as full:
             done = subprocess.run([program] + args, cwd=folder, stdout=full, stderr=subprocess.PIPE, timeout=60)
-        check(done.returncode == 1 and b"cannot be written (no space left on the disk)" in done.stderr,
+        check(done.returncode == 1 and said in done.stderr,
               f"{args} into /dev/full: exit {done.returncode}, {done.stderr!r}")
 shutil.rmtree(folder)
 
