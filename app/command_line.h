@@ -79,6 +79,9 @@ enum Use : unsigned {
   kUseAnything = (1u << 10) - 1,
 };
 
+// Some options are only for a window, some only for a Run without one.
+enum class Display { kEither, kWindow, kHeadless };
+
 // One option: the one place that knows its name. The parser, --help and the man pages'
 // test all read this table.
 struct OptionRule {
@@ -88,7 +91,7 @@ struct OptionRule {
   const char* operands;   // the words it takes besides ("[FILE...]"), shown only
   const char* section;    // the heading of --help it stands under
   unsigned uses;          // the Use values it applies to
-  bool windowOnly;        // only where a window is drawn (not headless)
+  Display display;        // only in a window, only headless, or either
   const char* goesWith;   // another option it goes with, or ""
   const char* appliesTo;  // where it applies, as the refusal tells it
   long long least, most;  // a whole number's range (least > most: not a whole number)
