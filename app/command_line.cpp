@@ -521,7 +521,7 @@ std::string usageText() {
     }
     text += helpLine(rule);
     if (std::string_view(rule.name) == "--version") {
-      text += "  --                        end of options: the words after it are the program's\n";
+      text += "  --                        end of options: the words after it go as they are\n";
     }
   }
   return text +
