@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,50 @@ struct CommandLine {
   std::string workspaceFolder;
 };
 
-// Returns false with a message for a bad or unknown option (the caller prints the
-// message and the usage and exits with code 2).
+// What runs: the Run (in a window or headless), a --batch Run, the pattern editor, a
+// pattern tool, the summary and report of an earlier Run, a sweep. An option applies to
+// some of them and is refused elsewhere, naming where it applies.
+enum Use : unsigned {
+  kUseRun = 1u << 0,
+  kUseBatch = 1u << 1,
+  kUseEdit = 1u << 2,
+  kUseCheck = 1u << 3,
+  kUseImport = 1u << 4,
+  kUseExport = 1u << 5,
+  kUseNoisy = 1u << 6,
+  kUseFix = 1u << 7,
+  kUseReport = 1u << 8,
+  kUseSweep = 1u << 9,
+  kUseGather = 1u << 10,
+  kUseAnything = (1u << 11) - 1,
+};
+
+// Some options are only for a window, some only for a Run without one.
+enum class Display { kEither, kWindow, kHeadless };
+
+// One option: the one place that knows its name. The parser, --help and the man pages'
+// test all read this table.
+struct OptionRule {
+  const char* name;       // "--scale"
+  const char* shortName;  // "-o", or ""
+  const char* argument;   // its value as --help names it ("N"); "" for none, "[DIR]" optional
+  const char* operands;   // the words it takes besides ("[FILE...]"), shown only
+  const char* section;    // the heading of --help it stands under
+  unsigned uses;          // the Use values it applies to
+  Display display;        // only in a window, only headless, or either
+  const char* goesWith;   // another option it goes with, or ""
+  const char* appliesTo;  // where it applies, as the refusal tells it
+  long long least, most;  // a whole number's range (least > most: not a whole number)
+  const char* needs;      // what its value is, as a refusal tells it
+  const char* help;       // its line of --help
+  bool (*check)(std::string_view value);  // a value of its own form, or none
+  bool (*take)(CommandLine& out, std::string_view value, std::string& error);
+};
+const std::vector<OptionRule>& optionRules();
+
+// Returns false with a one-line message for a bad or unknown option, one that does not
+// apply to what runs, or a stray word that names a file (the caller prints the message
+// and a pointer to --help and exits with code 2).
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
-const char* usageText();
+// --help: the options of the table by section, the keys, the arguments, the exit codes.
+std::string usageText();

@@ -1,5 +1,7 @@
 // The command line, the backend, the handlers of the ways out; then the program itself.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,17 +41,26 @@ namespace {
 
 #if ZORVANE_REAL48
 constexpr const char* kProgramName = "zorvane48";
-constexpr const char* kVersion = "zorvane48 1.0.0 (48-bit reals)";
+constexpr const char* kVersion = "zorvane48 " ZORVANE_VERSION " (48-bit reals)";
 #else
 constexpr const char* kProgramName = "zorvane";
-constexpr const char* kVersion = "zorvane 1.0.0 (single-precision reals)";
+constexpr const char* kVersion = "zorvane " ZORVANE_VERSION " (single-precision reals)";
 #endif
 
 // Why the window could not be opened; graphicsFailureDetail keeps only the pointer.
 std::string windowFailure;
 
+// A usage error: one line, and where the options are told.
 void refuse(const std::string& message) {
-  std::fprintf(stderr, "%s\n%s", message.c_str(), usageText());
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, message.c_str(), kProgramName);
+}
+
+// --help and --version: done only when standard output took the text.
+int tell(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: cannot write to standard output (%s)\n", kProgramName,
+               std::strerror(errno));
+  return 1;
 }
 
 // The clean-up of every way out (STOP, Escape, the window closed, a run-time error), in
@@ -231,14 +242,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
     return 1;
   }
-  if (cli.help) {
-    std::fputs(usageText(), stdout);
-    return 0;
-  }
-  if (cli.version) {
-    std::puts(kVersion);
-    return 0;
-  }
+  if (cli.help) return tell(usageText());
+  if (cli.version) return tell(std::string(kVersion) + "\n");
   if (const std::string refused = refusedDestination(cli); !refused.empty()) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, refused.c_str());
     return 1;

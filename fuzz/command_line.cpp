@@ -52,6 +52,10 @@ void checkSetting(const std::string& name, const std::string& value) {
   if (field != nullptr && field->integer != nullptr) {
     valid = value.size() <= kModelTextLimit ? modelInteger(value, integer)
                                             : parseIntegerText(value, integer);
+    // A value beyond 16 bits is refused; a hexadecimal one is taken as its pattern.
+    const bool hexadecimal = value.find('$') != std::string::npos;
+    valid = valid && ((integer >= -32768 && integer <= 32767) ||
+                      (hexadecimal && static_cast<std::uint32_t>(integer) <= 0xFFFFu));
   } else if (field != nullptr) {
     valid = value.size() <= kModelTextLimit ? modelRealGrammar(value) && modelReal(value, real)
                                             : parseRealText(value, real);

@@ -144,6 +144,18 @@ void editParameters() {
   setgraphmode(getgraphmode());
 }
 
+namespace {
+
+// A parameter holds 16 bits: a number beyond them is refused rather than wrapped; a
+// hexadecimal of up to four digits is their pattern ($FFFF is -1).
+bool fitsSixteenBits(std::string_view text, std::int32_t number) {
+  const bool hexadecimal = text.find('$') != std::string_view::npos;
+  return (number >= -32768 && number <= 32767) ||
+         (hexadecimal && static_cast<std::uint32_t>(number) <= 0xFFFFu);
+}
+
+}  // namespace
+
 bool setParameterFromText(std::string_view name, std::string_view value, std::string& error) {
   for (const Parameter& parameter : kParameters) {
     if (name != parameter.fieldName) continue;
@@ -152,6 +164,11 @@ bool setParameterFromText(std::string_view name, std::string_view value, std::st
       if (!parseIntegerText(value, number)) {
         error = "the value of " + std::string(name) + " is not an integer: \"" +
                 std::string(value) + "\"";
+        return false;
+      }
+      if (!fitsSixteenBits(value, number)) {
+        error = std::string(name) + " is a whole number from -32768 to 32767, not " +
+                std::string(value);
         return false;
       }
       state.*parameter.integer = lowSixteenBits(number);

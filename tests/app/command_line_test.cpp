@@ -3,10 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A command line parsed: its words kept alive for the arguments that point into them.
+struct Parsed {
+  explicit Parsed(std::vector<std::string> given) : words(std::move(given)) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    error = "left over";
+    accepted = parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error);
+  }
+  std::vector<std::string> words;
+  CommandLine line;
+  std::string error;
+  bool accepted = false;
+};
 
 // The parsed fields in one line, so that a table can say what each command line gives.
 std::string summary(const CommandLine& line) {
@@ -51,21 +68,18 @@ TEST(CommandLineTest, OptionsAreTakenOutWhereverTheyStand) {
        "help version fullscreen mute | zorvane"},
       {{"zorvane", "--", "--help", "/H"}, "| zorvane --help /H"},
       {{"zorvane", "--mute", "--", "--", "-x"}, "mute | zorvane -- -x"},
-      {{"zorvane", "-x", "-", "/H"}, "| zorvane -x - /H"},
-      {{"zorvane", "--record", "keys", "/H", "--gif=run.gif", "--gif-every", "32767"},
-       "record=keys gif=run.gif gif-every=32767 | zorvane /H"},
-      {{"zorvane", "--gif-every=1", "--record=--gif"}, "record=--gif gif-every=1 | zorvane"},
+      {{"zorvane", "-", "/H", "xH", "/X"}, "| zorvane - /H xH /X"},
+      {{"zorvane", "-h"}, "help | zorvane"},
+      {{"zorvane", "--record", "keys", "/H", "--gif=run.gif", "--gif-every", "32767", "--batch"},
+       "headless batch record=keys gif=run.gif gif-every=32767 | zorvane /H"},
+      {{"zorvane", "--gif-every=1", "--record=--gif", "--gif=g", "--headless"},
+       "headless record=--gif gif=g gif-every=1 | zorvane"},
   };
   for (const GoodCase& c : cases) {
-    std::vector<std::string> words = c.words;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    CommandLine line;
-    std::string error = "left over";
-    ASSERT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error))
-        << c.expected << ": " << error;
-    EXPECT_EQ(summary(line), c.expected);
-    EXPECT_EQ(error, "");
+    const Parsed parsed(c.words);
+    ASSERT_TRUE(parsed.accepted) << c.expected << ": " << parsed.error;
+    EXPECT_EQ(summary(parsed.line), c.expected);
+    EXPECT_EQ(parsed.error, "");
   }
 }
 
@@ -77,14 +91,10 @@ struct BadCase {
 // Refused, with one line that names the option.
 void expectRefused(const BadCase& c) {
     SCOPED_TRACE(c.named);
-    std::vector<std::string> words = c.words;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    CommandLine line;
-    std::string error;
-    EXPECT_FALSE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error));
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
-  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    const Parsed parsed(c.words);
+    EXPECT_FALSE(parsed.accepted);
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
 }
 
 TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
@@ -104,7 +114,6 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
       {{"zorvane", "--delay", "5ms"}, "--delay"},
       {{"zorvane", "--screenshots"}, "--screenshots"},
       {{"zorvane", "--screenshots="}, "--screenshots"},
-      {{"zorvane", "--delay", "01000"}, "--delay"},
       {{"zorvane", "--record"}, "--record"},
       {{"zorvane", "--record="}, "--record"},
       {{"zorvane", "--gif"}, "--gif"},
@@ -146,13 +155,9 @@ TEST(CommandLineTest, LearningOptionsAndTheirCombinations) {
       {{"zorvane", "--replay", "keys", "--screenshots", "shots"}, "replay=keys "},
   };
   for (const auto& [words, expected] : good) {
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& word : copy) argv.push_back(word.data());
-    CommandLine line;
-    std::string error;
-    ASSERT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error)) << expected << error;
-    EXPECT_EQ(learning(line), expected);
+    const Parsed parsed(words);
+    ASSERT_TRUE(parsed.accepted) << expected << parsed.error;
+    EXPECT_EQ(learning(parsed.line), expected);
   }
   const BadCase bad[] = {
       {{"zorvane", "--summary=yes"}, "--summary"},
@@ -171,7 +176,7 @@ TEST(CommandLineTest, LearningOptionsAndTheirCombinations) {
        "--sweep-plan"},
       {{"zorvane", "--sweep", "a=1:2:1", "--sweep-plan", "p", "--jobs", "2"}, "--sweep-plan"},
       {{"zorvane", "--sweep", "a=1:2:1", "--sweep-png", "h.png"}, "--sweep-png"},
-      {{"zorvane", "--sweep", "a=1:2:1", "--summary"}, "--sweep"},
+      {{"zorvane", "--sweep", "a=1:2:1", "--summary"}, "--summary"},
       {{"zorvane", "--replay", "keys", "--batch"}, "--replay"},
       {{"zorvane", "--replay", "keys", "--record", "more"}, "--replay"},
       {{"zorvane", "--check", "--summary"}, "--summary"},
@@ -194,29 +199,27 @@ TEST(CommandLineTest, PatternToolOptions) {
        "noisy -1 trim b.dat |"},
       {{"zorvane", "--fix-line-ends", "a.dat", "b.dat"}, "fix -1 trim  | a.dat b.dat"},
       {{"zorvane", "--check", "a.dat", "-o"}, "refused: '--output' needs a file name"},
-      {{"zorvane", "--check", "-o", "x.dat"}, "refused: '--output' is for --import and --noisy"},
+      {{"zorvane", "--check", "-o", "x.dat"},
+       "refused: --output applies only to --import and --noisy"},
       {{"zorvane", "--export", "a.dat", "--output", "x.png", "b.png"},
-       "refused: '--output' is for --import and --noisy"},
+       "refused: --output applies only to --import and --noisy"},
       {{"zorvane", "--import", "--threshold", "bold"}, "refused: needs 'auto' or a whole number"},
       {{"zorvane", "--import", "--trim=no"}, "refused: '--trim' takes no value"},
       {{"zorvane", "--fix-line-ends", "--check"}, "refused: only one of"},
       {{"zorvane", "--", "-o", "x"}, "none -1 trim  | -o x"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = c.words;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    CommandLine line;
-    std::string error;
+    const Parsed parsed(c.words);
     std::string got;
-    if (!parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error)) {
-      got = "refused: " + error;
+    if (!parsed.accepted) {
+      got = "refused: " + parsed.error;
     } else {
-      const PatternToolOptions& tool = line.tool;
+      const PatternToolOptions& tool = parsed.line.tool;
       const char* const names[] = {"none", "check", "edit", "import", "export", "noisy", "fix"};
       got = std::string(names[static_cast<int>(tool.tool)]) + " " + std::to_string(tool.threshold) +
             (tool.trim ? " trim " : " no-trim ") + tool.output + " |";
-      for (std::size_t i = 1; i < line.arguments.size(); ++i) got += std::string(" ") + line.arguments[i];
+      const std::vector<char*>& arguments = parsed.line.arguments;
+      for (std::size_t i = 1; i < arguments.size(); ++i) got += std::string(" ") + arguments[i];
     }
     const std::string expected = c.expected;
     if (expected.rfind("refused: ", 0) == 0) {
@@ -240,15 +243,130 @@ TEST(CommandLineTest, ArgumentsAreTheOriginalWords) {
   EXPECT_EQ(line.arguments[1], argv[2]);
 }
 
-TEST(CommandLineTest, UsageListsEveryOption) {
+// --help names every option of the table with its value and its short name, and the
+// keys, the arguments and the exit codes.
+TEST(CommandLineTest, UsageListsEveryOptionOfTheTable) {
   const std::string usage = usageText();
-  for (const char* option :
-       {"--help", "--version", "--headless", "--batch", "--screenshots DIR", "--scale N", "--delay MS",
-        "--fullscreen", "--mute", "--set NAME=VALUE", "--record FILE", "--gif FILE",
-        "--gif-every N", "--summary", "--report FILE", "--sweep NAME=FROM:TO:STEP", "--jobs N",
-        "--sweep-plan DIR", "--gather DIR", "--sweep-png FILE", "--replay FILE", "F5", "F6", "F7", "F8", "F9", "F11", "F12", "--  ", "/H"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const OptionRule& rule : optionRules()) {
+    std::string shown = std::string("  ") + rule.name;
+    if (*rule.shortName != '\0') shown = std::string("  ") + rule.shortName + ", " + rule.name;
+    if (*rule.argument != '\0') shown += std::string(" ") + rule.argument;
+    const std::size_t at = usage.find(shown);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_TRUE(usage[at + shown.size()] == ' ' || usage[at + shown.size()] == '\n') << shown;
+    EXPECT_NE(std::string_view(rule.help), "") << rule.name;
   }
+  for (const char* text : {"F5", "F6", "F7", "F8", "F9", "F11", "F12", "\n  --  ", "\n  /H  ",
+                           "\n  0    done", "\n  1    a problem with a file or its contents",
+                           "\n  2    a usage error", "130, 143, 129"}) {
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+  }
+}
+
+// Usage errors, options given where they do nothing and numbers out of range: each is one
+// line that says what is wrong and where the option applies or what its range is.
+TEST(CommandLineTest, RefusalsSayWhereAnOptionAppliesAndItsRange) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--batch", "--threshold", "5"}, "--threshold applies only to --import"},
+      {{"--invert"}, "--invert applies only to --import"},
+      {{"--check", "--no-trim"}, "--no-trim applies only to --import"},
+      {{"--export", "a.dat", "--trim"}, "--trim applies only to --import"},
+      {{"--flip", "0.1"}, "--flip applies only to --noisy"},
+      {{"--import", "--seed", "3"}, "--seed applies only to --noisy"},
+      {{"--batch", "--gif-every", "3"},
+       "--gif-every applies only to --gif headless (--headless, --batch or --replay)"},
+      {{"--gif", "a.gif", "--gif-every", "3"},
+       "--gif-every applies only to --gif headless (--headless, --batch or --replay)"},
+      {{"--jobs", "2"}, "--jobs applies only to --sweep"},
+      {{"--sweep-png", "h.png"}, "--sweep-png applies only to --sweep or --gather"},
+      {{"--headless", "--scale", "2"},
+       "--scale applies only to a window (not --headless, --batch or --replay)"},
+      {{"--replay", "keys", "--mute"},
+       "--mute applies only to a window (not --headless, --batch or --replay)"},
+      {{"--check", "--delay", "5"}, "--delay applies only to the Run and --edit-patterns"},
+      {{"--summary", "--gif", "a.gif"}, "--gif applies only to the Run and --edit-patterns"},
+      {{"--import", "--headless"}, "--headless applies only to the Run and --edit-patterns"},
+      {{"--check", "--batch"},
+       "--batch applies only to the Run (not with a pattern tool, --replay or --sweep)"},
+      {{"--replay", "keys", "--summary"},
+       "--replay applies only to the Run (not with --batch, a pattern tool, --summary, "
+       "--report or --sweep)"},
+      {{"--edit-patterns", "a.dat", "--workspace"},
+       "--workspace applies only to the program's start (not with --batch or a pattern tool)"},
+      {{"--check", "--sweep", "a=1:2:1"},
+       "--sweep applies only to Runs of its own, with --set, --jobs, --sweep-plan, --sweep-png"},
+      {{"--noisy", "a.dat", "--flip", "1"}, "option '--noisy' needs --flip P and --seed S"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-o=x"}, "unknown option '-o=x'"},
+      {{"--scale", "17"}, "option '--scale' needs a whole number from 1 to 16, not '17'"},
+      {{"--delay"}, "option '--delay' needs a whole number of milliseconds from 0 to 1000"},
+      {{"--headless", "--gif", "a.gif", "--gif-every=0"},
+       "option '--gif-every' needs a whole number of steps from 1 to 32767, not '0'"},
+      {{"--sweep", "a=1:2:1", "--jobs", "1025"},
+       "option '--jobs' needs a whole number of Runs at a time from 1 to 1024, not '1025'"},
+      {{"--import", "--threshold", "256"},
+       "option '--threshold' needs 'auto' or a whole number from 0 to 255, not '256'"},
+      {{"--noisy", "a", "--flip", "1.5"},
+       "option '--flip' needs a probability from 0 to 1, not '1.5'"},
+      {{"--noisy", "a", "--flip", "2e-1x"},
+       "option '--flip' needs a probability from 0 to 1, not '2e-1x'"},
+      {{"--noisy", "a", "--flip", "1e-20"},
+       "option '--flip' needs a probability from 0 to 1, not '1e-20'"},
+      {{"--noisy", "a", "--flip", "1", "--seed", "18446744073709551616"},
+       "option '--seed' needs a whole number from 0 to 18446744073709551615, not "
+       "'18446744073709551616'"},
+      {{"--set", "novalue"}, "option '--set' needs NAME=VALUE, not 'novalue'"},
+  };
+  for (const auto& [options, message] : cases) {
+    std::vector<std::string> words = {"zorvane"};
+    words.insert(words.end(), options.begin(), options.end());
+    const Parsed parsed(words);
+    EXPECT_FALSE(parsed.accepted) << message;
+    EXPECT_EQ(parsed.error, message);
+  }
+}
+
+// A probability in any decimal form reaches the noisy copy as one whole digit and its
+// decimals, the form it reads exactly.
+TEST(CommandLineTest, AFlipProbabilityIsWrittenOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.05", "0.05"}, {"1e-3", "0.001"}, {"2.5E-1", "0.25"}, {".5", "0.5"},
+      {"00.50", "0.5"}, {"1", "1"},        {"1.000", "1"},     {"10e-1", "1"},
+      {"0", "0"},       {"5e-19", "0.0000000000000000005"},
+  };
+  for (const auto& [typed, written] : cases) {
+    const Parsed parsed({"zorvane", "--noisy", "a.dat", "--seed", "0", "--flip", typed});
+    ASSERT_TRUE(parsed.accepted) << typed << parsed.error;
+    EXPECT_EQ(parsed.line.tool.flip, written) << typed;
+  }
+}
+
+// A stray word that names a file is refused with where the patterns come from; after
+// "--", or as a tool's own word, it is what it was.
+TEST(CommandLineTest, AWordNamingAFileIsRefusedWithAHint) {
+  const std::string file = ::testing::TempDir() + "myletters.dat";
+  std::FILE* made = std::fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"zorvane", file}, false},
+      {{"zorvane", "--batch", file}, false},
+      {{"zorvane", "--", file}, true},
+      {{"zorvane", "--check", file}, true},
+      {{"zorvane", "--fix-line-ends", file}, true},
+      {{"zorvane", ::testing::TempDir()}, true},  // a folder: the program's own word
+  };
+  for (const auto& [given, accepted] : cases) {
+    const Parsed parsed(given);
+    EXPECT_EQ(parsed.accepted, accepted) << given.back();
+    if (!accepted) {
+      EXPECT_EQ(parsed.error, "'" + file +
+                                  "' is a file, not an option: the program reads its patterns "
+                                  "from anninn1.dat and anntest1.dat in the current folder (see "
+                                  "--check, --edit-patterns)");
+    }
+  }
+  std::remove(file.c_str());
 }
 
 // --workspace takes the next word as its folder unless that is an option; it starts the
@@ -271,21 +389,16 @@ TEST(CommandLineTest, WorkspaceTakesAFolderWhenOneFollows) {
       {{"zorvane", "--check", "--workspace"}, false, "", false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = c.words;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    SCOPED_TRACE(words.back());
-    CommandLine line;
-    std::string error;
-    ASSERT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error), c.accepted)
-        << error;
+    SCOPED_TRACE(c.words.back());
+    const Parsed parsed(c.words);
+    ASSERT_EQ(parsed.accepted, c.accepted) << parsed.error;
     if (!c.accepted) {
-      EXPECT_NE(error.find("--workspace"), std::string::npos) << error;
+      EXPECT_NE(parsed.error.find("--workspace"), std::string::npos) << parsed.error;
       continue;
     }
-    EXPECT_TRUE(line.workspace);
-    EXPECT_EQ(line.workspaceFolder, c.folder);
-    EXPECT_EQ(line.delayGiven, c.delayGiven);
+    EXPECT_TRUE(parsed.line.workspace);
+    EXPECT_EQ(parsed.line.workspaceFolder, c.folder);
+    EXPECT_EQ(parsed.line.delayGiven, c.delayGiven);
   }
   EXPECT_NE(std::string(usageText()).find("--workspace [DIR]"), std::string::npos);
 }

@@ -184,8 +184,10 @@ TEST_F(CommandScreensE2e, OptionsOfOurOwn) {
       EXPECT_EQ(outcome.err, "");
     } else {
       EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
-      // A refusal shows the usage too.
-      EXPECT_NE(outcome.err.find("--headless"), std::string::npos) << outcome.err;
+      // A refusal is one line, then where the options are told.
+      const std::string program = is48() ? "zorvane48" : "zorvane";
+      const std::size_t end = outcome.err.find('\n');
+      EXPECT_EQ(outcome.err.substr(end + 1), "Try '" + program + " --help'.\n") << outcome.err;
     }
   }
   const Outcome shown = run("--version", "");

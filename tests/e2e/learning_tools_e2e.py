@@ -283,8 +283,8 @@ SWEEP_REFUSALS = [
     (["--sweep", "learningRate=0.1:0.2"], "needs NAME=FROM:TO:STEP"),
     (["--sweep", "net1Cycles=1:2:1", "--sweep", "net1Cycles=1:2:1"], "swept twice"),
     (["--sweep", "net1Cycles=1:2:1", "--sweep-png", "x.png"], "exactly two swept names"),
-    (["--jobs", "2"], "go with '--sweep'"),
-    (["--sweep", "net1Cycles=1:2:1", "--batch"], "makes Runs of its own"),
+    (["--jobs", "2"], "--jobs applies only to --sweep"),
+    (["--sweep", "net1Cycles=1:2:1", "--batch"], "--batch applies only to the Run"),
 ]
 for args, reason in SWEEP_REFUSALS:
     code, out, err = run(args, folder)

@@ -760,7 +760,7 @@ async function testPatternEditor(browser, base, program) {
 async function testRefusals(browser, base, program) {
   const cases = [
     ['set=bogus=1', /^The address option set=bogus=1 is refused: unknown parameter "bogus"/],
-    ['delay=-5', /^The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000\.$/],
+    ['delay=-5', /^The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000, not '-5'\.$/],
     ['set=learningRate=1e999', /^The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range/],
   ];
   const context = await browser.newContext();
