@@ -3,6 +3,7 @@
 #include "core/network_state.h"
 #include "pipeline/run_training.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/batch_report.h"
 #include "platform/system/console.h"
 #include "platform/system/ways_out.h"
@@ -25,12 +26,12 @@ constexpr int kBoxStep = 15;
 // filled. Both are redrawn with depth 2, also item 1's, first drawn with depth 3.
 void moveMenuBox(int direction) {
   MenuBox& box = state.menuBox;
-  setfillstyle(0, 0);
+  setfillstyle(kEmptyFill, kBlack);
   bar3d(box.left, box.top, box.right, box.bottom, 2, 1);
   box.top = static_cast<std::int16_t>(box.top + direction * kBoxStep);
   box.bottom = static_cast<std::int16_t>(box.bottom + direction * kBoxStep);
   state.menuItem = static_cast<std::int16_t>(state.menuItem + direction);
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar3d(box.left, box.top, box.right, box.bottom, 2, 1);
 }
 
@@ -127,7 +128,7 @@ void startUp() {
 
 void menuSelect() {
   do {
-    setcolor(10);
+    setcolor(kLightGreen);
     state.lastKey = readKey();
     // Each half of an extended key on its own: the 0 matches nothing.
     state.keyCode = static_cast<unsigned char>(state.lastKey);

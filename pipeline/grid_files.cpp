@@ -7,13 +7,11 @@
 #include "core/network_state.h"
 #include "core/random_weights.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
 #include "screens/training_screen.h"
 
 namespace {
-
-constexpr int kSolidFill = 1;
-constexpr int kBlack = 0;
 
 // A marked panel cell of a pattern just read: solid black.
 void markReadCell(int panelY, int row, int column) {

@@ -13,6 +13,7 @@
 #include "pipeline/grid_files.h"
 #include "pipeline/trace_files.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/run_progress.h"
 #include "platform/system/console.h"
 #include "screens/bars_and_meters.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kYellow = 14;
 constexpr int kDefaultFont = 0;
 constexpr int kHorizontal = 0;
 

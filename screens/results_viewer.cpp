@@ -4,6 +4,7 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
 #include "platform/system/text_file.h"
 #include "screens/command_screens.h"
@@ -40,7 +41,7 @@ void cellOutline(int x, int y, int r, int c) {
 }
 
 void fillCell(int x, int y, int r, int c, int colour) {
-  setfillstyle(1, colour);
+  setfillstyle(kSolidFill, colour);
   bar(x + kCellPitch * c, y + kCellPitch * r, x + kCellPitch + kCellPitch * c,
       y + kCellPitch + kCellPitch * r);
 }
@@ -53,7 +54,7 @@ void emptyMiniGrid(int x, int y) {
 
 // Whitens the work area but for its first column and row, as both kinds of page do.
 void whitePage() {
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar(1, 1, 639, 479);
 }
 
@@ -85,7 +86,7 @@ void drawPatternRow(int y) {
       char cells[kColumnCount];
       for (int k = 0; k < kColumnCount; ++k) cells[k] = kColumnFiles[k]->readChar();
       for (int k = 0; k < kColumnCount; ++k) {
-        if (cells[k] == '1') fillCell(kColumnX[k], y, r, c, 0);
+        if (cells[k] == '1') fillCell(kColumnX[k], y, r, c, kBlack);
       }
     }
     for (TextFile* file : kColumnFiles) file->skipLine();
@@ -96,7 +97,7 @@ void drawPatternRow(int y) {
 
 void showResults() {
   clearviewport();
-  setcolor(14);
+  setcolor(kYellow);
   showStatus("Results");
   drawClassDistributions();
   waitForKey();
@@ -129,8 +130,8 @@ void drawClassDistributions() {
       for (int c = 1; c <= state.gridCols; ++c) {
         const char training = textFile1.readChar();
         const char test = textFile2.readChar();
-        if (training == '1') fillCell(kTrainingDistributionX, kDistributionY, r, c, 0);
-        if (test == '1') fillCell(kTestDistributionX, kDistributionY, r, c, 12);
+        if (training == '1') fillCell(kTrainingDistributionX, kDistributionY, r, c, kBlack);
+        if (test == '1') fillCell(kTestDistributionX, kDistributionY, r, c, kLightRed);
       }
       textFile1.skipLine();
       textFile2.skipLine();
@@ -143,13 +144,13 @@ void drawClassDistributions() {
 
 void drawSpecificationPage() {
   whitePage();
-  setcolor(0);
+  setcolor(kBlack);
   outtextxy(300, 10, "SPESIFICATIONS OF THE TRAINING");
   outtextxy(300, 300, "DISTRIBUTIONS OF CLASSES AFTER TRAINING");
   outtextxy(210, 335, "ORIGINAL");
   outtextxy(210, 345, "OUTPUT");
   outtextxy(365, 345, "RECALLING");
-  setcolor(0);
+  setcolor(kBlack);
   emptyMiniGrid(kTrainingDistributionX, kDistributionY);
   emptyMiniGrid(kTestDistributionX, kDistributionY);
 }
@@ -169,17 +170,17 @@ void drawParameterSummary() {
 void drawResultsPage() {
   whitePage();
   drawResultsHeadings();
-  setcolor(0);
+  setcolor(kBlack);
   for (int row = 0; row < kRowsPerPage; ++row) {
     for (int x : kColumnX) emptyMiniGrid(x, kFirstRowY + kRowStep * row);
   }
 }
 
 void drawResultsHeadings() {
-  setcolor(0);
+  setcolor(kBlack);
   outtextxy(120, 10, "ORIGINAL PATTERN SET");
   outtextxy(400, 10, "TEST PATTERN SET");
-  setcolor(12);
+  setcolor(kLightRed);
   outtextxy(40, 30, "Input");
   outtextxy(40, 45, "Pattern");
   outtextxy(120, 30, "Hidden");
