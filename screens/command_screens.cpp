@@ -5,6 +5,7 @@
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
+#include "platform/system/command_menu.h"
 #include "screens/key_wait.h"
 
 namespace {
@@ -109,7 +110,7 @@ void drawCommandScreen() {
   bar3d(box.left, box.top, box.right, box.bottom, (box.right - box.left) / 4, 1);
 
   setfillstyle(kEmptyFill, kBlack);
-  for (int item = 2; item <= 5; ++item) {
+  for (int item = kMenuMake; item <= kMenuStop; ++item) {
     box.top = static_cast<std::int16_t>(box.top + 15);
     box.bottom = static_cast<std::int16_t>(box.bottom + 15);
     bar3d(box.left, box.top, box.right, box.bottom, 2, 1);
