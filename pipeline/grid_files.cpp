@@ -9,6 +9,7 @@
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
+#include "platform/system/run_files.h"
 #include "screens/training_screen.h"
 
 namespace {
@@ -88,7 +89,7 @@ void writeGrid(TextFile& file) {
 void previewPatternFile() {
   const bool trainingSet = state.fileSelector == 1;
   TextFile& file = trainingSet ? textFile1 : textFile2;
-  file.reset(trainingSet ? "anninn1.dat" : "anntest1.dat");
+  file.reset(trainingSet ? kTrainingSetFile : kTestSetFile);
   for (int pattern = 1; pattern <= state.patternCount; ++pattern) {
     PatternText text;
     readPatternText(file, text);

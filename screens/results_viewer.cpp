@@ -6,6 +6,7 @@
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
+#include "platform/system/run_files.h"
 #include "platform/system/text_file.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
@@ -30,8 +31,9 @@ constexpr int kTestDistributionX = 326;
 // The files that feed the six columns, in column order.
 TextFile* const kColumnFiles[kColumnCount] = {&textFile1, &textFile2, &textFile3,
                                               &textFile4, &textFile5, &textFile6};
-const char* const kColumnFileNames[kColumnCount] = {"anninn1.dat",  "annhid1.dat", "annout1.dat",
-                                                    "anntest1.dat", "annhid2.dat", "annout2.dat"};
+const char* const kColumnFileNames[kColumnCount] = {
+    kTrainingSetFile, kTrainingHiddenFile, kTrainingOutputFile,
+    kTestSetFile,     kTestHiddenFile,     kTestOutputFile};
 
 // Cell (r, c) of the mini-grid with origin (x, y): 8 x 8 pixels on a 7-pixel pitch, so
 // neighbouring cells share their border.
@@ -123,8 +125,8 @@ void showResults() {
 
 void drawClassDistributions() {
   drawSpecificationPage();
-  textFile1.reset("annout1.dat");
-  textFile2.reset("annout2.dat");
+  textFile1.reset(kTrainingOutputFile);
+  textFile2.reset(kTestOutputFile);
   for (int p = 1; p <= state.patternCount; ++p) {
     for (int r = 1; r <= state.gridRows; ++r) {
       for (int c = 1; c <= state.gridCols; ++c) {
