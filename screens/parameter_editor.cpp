@@ -7,9 +7,9 @@
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
-#include "platform/system/backend.h"
 #include "platform/system/console.h"
 #include "platform/system/decimal.h"
+#include "platform/system/parameter_settings.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
