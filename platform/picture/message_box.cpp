@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture/font.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
 #include "platform/picture/visible_screen.h"

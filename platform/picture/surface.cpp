@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/picture/font.h"
 #include "platform/picture/palette.h"
 
 namespace {
