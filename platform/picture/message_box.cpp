@@ -6,7 +6,6 @@
 
 #include "platform/picture/font.h"
 #include "platform/picture/palette.h"
-#include "platform/picture/surface.h"
 #include "platform/picture/visible_screen.h"
 
 namespace {
