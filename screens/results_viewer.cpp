@@ -6,6 +6,7 @@
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
+#include "platform/system/grid_format.h"
 #include "platform/system/run_files.h"
 #include "platform/system/text_file.h"
 #include "screens/command_screens.h"
@@ -48,6 +49,10 @@ void fillCell(int x, int y, int r, int c, int colour) {
       y + kCellPitch + kCellPitch * r);
 }
 
+bool onCell(const PatternText& pattern, int r, int c) {
+  return gridCellOf(pattern.cells[r - 1][c - 1]) == GridCell::kOn;
+}
+
 void emptyMiniGrid(int x, int y) {
   for (int r = 1; r <= state.gridRows; ++r) {
     for (int c = 1; c <= state.gridCols; ++c) cellOutline(x, y, r, c);
@@ -80,18 +85,17 @@ void realLine(int y, const char* label, Real value) {
   summaryLine(y, label, number);
 }
 
-// One pattern of every column file, drawn in the row whose top is y. Each file gives one
-// character per cell, column files in order, then every file skips to its next line.
+// The next pattern of every column file, drawn in the row whose top is y, cell by cell
+// and within a cell in column order.
 void drawPatternRow(int y) {
+  PatternText patterns[kColumnCount];
+  for (int k = 0; k < kColumnCount; ++k) readPatternText(*kColumnFiles[k], patterns[k]);
   for (int r = 1; r <= state.gridRows; ++r) {
     for (int c = 1; c <= state.gridCols; ++c) {
-      char cells[kColumnCount];
-      for (int k = 0; k < kColumnCount; ++k) cells[k] = kColumnFiles[k]->readChar();
       for (int k = 0; k < kColumnCount; ++k) {
-        if (cells[k] == '1') fillCell(kColumnX[k], y, r, c, kBlack);
+        if (onCell(patterns[k], r, c)) fillCell(kColumnX[k], y, r, c, kBlack);
       }
     }
-    for (TextFile* file : kColumnFiles) file->skipLine();
   }
 }
 
@@ -128,15 +132,14 @@ void drawClassDistributions() {
   textFile1.reset(kTrainingOutputFile);
   textFile2.reset(kTestOutputFile);
   for (int p = 1; p <= state.patternCount; ++p) {
+    PatternText training, test;
+    readPatternText(textFile1, training);
+    readPatternText(textFile2, test);
     for (int r = 1; r <= state.gridRows; ++r) {
       for (int c = 1; c <= state.gridCols; ++c) {
-        const char training = textFile1.readChar();
-        const char test = textFile2.readChar();
-        if (training == '1') fillCell(kTrainingDistributionX, kDistributionY, r, c, kBlack);
-        if (test == '1') fillCell(kTestDistributionX, kDistributionY, r, c, kLightRed);
+        if (onCell(training, r, c)) fillCell(kTrainingDistributionX, kDistributionY, r, c, kBlack);
+        if (onCell(test, r, c)) fillCell(kTestDistributionX, kDistributionY, r, c, kLightRed);
       }
-      textFile1.skipLine();
-      textFile2.skipLine();
     }
   }
   textFile1.close();
