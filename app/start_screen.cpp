@@ -12,6 +12,7 @@
 #include "app/workspace.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/animation.h"
 #include "platform/system/console.h"
 #include "screens/command_screens.h"
@@ -52,11 +53,11 @@ struct StartScreen {
   void drawHeading() {
     setgraphmode(state.graphMode);
     settextstyle(0, 0, 1);
-    setcolor(14);
+    setcolor(kYellow);
     outtextxy(202, 40, "Zorvane");
-    setcolor(10);
+    setcolor(kLightGreen);
     outtextxy(150, 65, "Choose the folder to start in:");
-    setcolor(7);
+    setcolor(kLightGrey);
     outtextxy(40, 90, fitted(folder, 72).c_str());
     heading(kNameX, "Folder");
     heading(kDescriptionX, "What it holds");
@@ -64,9 +65,9 @@ struct StartScreen {
 
   // A column's heading in red on a white strip, as "Commands" stands over the menu.
   static void heading(int x, const char* text) {
-    setfillstyle(1, 15);
+    setfillstyle(kSolidFill, kWhite);
     bar(x - 8, 108, x + static_cast<int>(std::string(text).size()) * 8 + 7, 122);
-    setcolor(12);
+    setcolor(kLightRed);
     outtextxy(x, 111, text);
   }
 
@@ -79,15 +80,15 @@ struct StartScreen {
       const int index = first + row;
       const int y = kListTop + row * kRowStep;
       if (index < 9) {
-        setcolor(12);
+        setcolor(kLightRed);
         outtextxy(kDigitX, y, std::to_string(index + 1).c_str());
       }
-      setcolor(10);
-      setfillstyle(index == chosen ? 1 : 0, index == chosen ? 15 : 0);
+      setcolor(kLightGreen);
+      setfillstyle(index == chosen ? kSolidFill : kEmptyFill, index == chosen ? kWhite : kBlack);
       bar3d(kBoxLeft, y, kBoxRight, y + 8, 2, 1);
-      setcolor(14);
+      setcolor(kYellow);
       outtextxy(kNameX, y, fitted(entries[index].name, kNameColumns).c_str());
-      setcolor(15);
+      setcolor(kWhite);
       outtextxy(kDescriptionX, y, fitted(entries[index].description, kDescriptionColumns).c_str());
     }
     // A longer list scrolls: how much of it lies beyond the rows shown.
@@ -95,7 +96,7 @@ struct StartScreen {
     if (count > kRows) {
       const std::string more = std::to_string(first) + " more above, " +
                                std::to_string(count - first - kRows) + " more below";
-      setcolor(7);
+      setcolor(kLightGrey);
       outtextxy(kNameX, kListTop + kRows * kRowStep + 4, more.c_str());
     }
   }

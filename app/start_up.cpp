@@ -3,7 +3,9 @@
 #include "core/network_state.h"
 #include "pipeline/run_training.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/batch_report.h"
+#include "platform/system/command_menu.h"
 #include "platform/system/console.h"
 #include "platform/system/ways_out.h"
 #include "screens/command_screens.h"
@@ -18,19 +20,19 @@ void (*afterBatchRun)() = nullptr;
 bool batchRunFailed = false;
 
 constexpr std::int16_t kFirstBoxTop = 350;
-constexpr std::int16_t kLastBoxTop = 410;
 constexpr int kBoxStep = 15;
+constexpr std::int16_t kLastBoxTop = kFirstBoxTop + (kMenuStop - kMenuHelp) * kBoxStep;
 
 // Up or Down in the menu: the highlighted box is emptied, the box one item further is
 // filled. Both are redrawn with depth 2, also item 1's, first drawn with depth 3.
 void moveMenuBox(int direction) {
   MenuBox& box = state.menuBox;
-  setfillstyle(0, 0);
+  setfillstyle(kEmptyFill, kBlack);
   bar3d(box.left, box.top, box.right, box.bottom, 2, 1);
   box.top = static_cast<std::int16_t>(box.top + direction * kBoxStep);
   box.bottom = static_cast<std::int16_t>(box.bottom + direction * kBoxStep);
   state.menuItem = static_cast<std::int16_t>(state.menuItem + direction);
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar3d(box.left, box.top, box.right, box.bottom, 2, 1);
 }
 
@@ -127,41 +129,41 @@ void startUp() {
 
 void menuSelect() {
   do {
-    setcolor(10);
+    setcolor(kLightGreen);
     state.lastKey = readKey();
     // Each half of an extended key on its own: the 0 matches nothing.
     state.keyCode = static_cast<unsigned char>(state.lastKey);
-    if (state.keyCode == 72 && state.menuBox.top > kFirstBoxTop) moveMenuBox(-1);
-    if (state.keyCode == 80 && state.menuBox.top <= kLastBoxTop - kBoxStep) moveMenuBox(+1);
-    if (state.keyCode == 13) {
+    if (state.keyCode == kScanUp && state.menuBox.top > kFirstBoxTop) moveMenuBox(-1);
+    if (state.keyCode == kScanDown && state.menuBox.top <= kLastBoxTop - kBoxStep) moveMenuBox(+1);
+    if (state.keyCode == kKeyReturn) {
       ringBell();
       clearviewport();
     }
-  } while (state.keyCode != 13);
+  } while (state.keyCode != kKeyReturn);
 }
 
 void commandLoop() {
-  state.menuItem = 1;
+  state.menuItem = kMenuHelp;
   do {
     menuSelect();
     switch (state.menuItem) {
-      case 1:
+      case kMenuHelp:
         showHelp();
         break;
-      case 2:
+      case kMenuMake:
         editParameters();
         break;
-      case 3:
+      case kMenuRun:
         runTraining();
         break;
-      case 4:
+      case kMenuResults:
         if (state.trained == 1) {
           showResults();
         } else {
           refuseResults();
         }
         break;
-      case 5:
+      case kMenuStop:
         state.lastKey = kKeyEscape;
         break;
       default:
@@ -169,7 +171,7 @@ void commandLoop() {
     }
     clearviewport();
     if (state.lastKey != kKeyEscape) drawCommandScreen();
-    state.menuItem = 1;
+    state.menuItem = kMenuHelp;
   } while (state.lastKey != kKeyEscape);
 }
 

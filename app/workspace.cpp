@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
-#include "platform/system/backend.h"
+#include "platform/system/program_folder.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 #include "screens/parameter_editor.h"

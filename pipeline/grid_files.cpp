@@ -7,28 +7,17 @@
 #include "core/network_state.h"
 #include "core/random_weights.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
+#include "platform/system/run_files.h"
 #include "screens/training_screen.h"
 
 namespace {
-
-constexpr int kSolidFill = 1;
-constexpr int kBlack = 0;
 
 // A marked panel cell of a pattern just read: solid black.
 void markReadCell(int panelY, int row, int column) {
   setfillstyle(kSolidFill, kBlack);
   fillPanelCell(panelY, row, column);
-}
-
-// The rule of every cell: "0" and "1" set it; anything else (a blank, a line end taken as
-// a cell, the end-of-file mark) leaves it as the pass cleared it.
-enum class Cell { kOff, kOn, kOther };
-
-Cell cellOf(char character) {
-  if (character == '0') return Cell::kOff;
-  if (character == '1') return Cell::kOn;
-  return Cell::kOther;
 }
 
 // Reads the next pattern of `file` into `patternGrid`; calls mark(row, column, cell) for
@@ -39,8 +28,11 @@ void readPattern(TextFile& file, Mark mark) {
   readPatternText(file, text);
   for (int row = 1; row <= 8; ++row) {
     for (int column = 1; column <= 8; ++column) {
-      const Cell cell = cellOf(text.cells[row - 1][column - 1]);
-      if (cell != Cell::kOther) state.patternGrid[row][column] = Real(cell == Cell::kOn ? 1 : 0);
+      const GridCell cell = gridCellOf(text.cells[row - 1][column - 1]);
+      // A cell that is neither "0" nor "1" keeps what the pass cleared it to.
+      if (cell != GridCell::kOther) {
+        state.patternGrid[row][column] = Real(cell == GridCell::kOn ? 1 : 0);
+      }
       mark(row, column, cell);
     }
   }
@@ -48,24 +40,20 @@ void readPattern(TextFile& file, Mark mark) {
 
 }  // namespace
 
-// The readers count characters, not lines: that is why a short line runs on into the next
-// one, and why a line end of a line feed alone is no line end.
-void readPatternText(TextFile& file, PatternText& text) { readPatternTextFrom(file, text); }
-
 void readInputPattern() {
-  readPattern(textFile1, [](int row, int column, Cell cell) {
-    if (cell == Cell::kOn) markReadCell(kInputPanelY, row, column);
+  readPattern(textFile1, [](int row, int column, GridCell cell) {
+    if (cell == GridCell::kOn) markReadCell(kInputPanelY, row, column);
   });
 }
 
 void readHiddenPattern() {
   // The bar of a cell that is neither "0" nor "1" repeats the height of the cell before.
   int barTop = 200;
-  readPattern(textFile2, [&barTop](int row, int column, Cell cell) {
-    if (cell == Cell::kOn) {
+  readPattern(textFile2, [&barTop](int row, int column, GridCell cell) {
+    if (cell == GridCell::kOn) {
       markReadCell(kHiddenPanelY, row, column);
       barTop = 185;
-    } else if (cell == Cell::kOff) {
+    } else if (cell == GridCell::kOff) {
       barTop = 200;
     }
     // Each cell shifts the diagram one pixel further left: that slants the plate.
@@ -90,14 +78,14 @@ void writeGrid(TextFile& file) {
 void previewPatternFile() {
   const bool trainingSet = state.fileSelector == 1;
   TextFile& file = trainingSet ? textFile1 : textFile2;
-  file.reset(trainingSet ? "anninn1.dat" : "anntest1.dat");
+  file.reset(trainingSet ? kTrainingSetFile : kTestSetFile);
   for (int pattern = 1; pattern <= state.patternCount; ++pattern) {
     PatternText text;
     readPatternText(file, text);
     for (int row = 1; row <= 8; ++row) {
       for (int column = 1; column <= 8; ++column) {
         setcolor(kBlack);
-        if (text.cells[row - 1][column - 1] == '1') {
+        if (gridCellOf(text.cells[row - 1][column - 1]) == GridCell::kOn) {
           const int y = trainingSet ? 2 * row - 2 : 2 * row + 435;
           outtextxy(75 + 13 * pattern + column, y, ".");
         }

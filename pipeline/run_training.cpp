@@ -13,8 +13,10 @@
 #include "pipeline/grid_files.h"
 #include "pipeline/trace_files.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/run_progress.h"
 #include "platform/system/console.h"
+#include "platform/system/run_files.h"
 #include "screens/bars_and_meters.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
@@ -22,7 +24,6 @@
 
 namespace {
 
-constexpr int kYellow = 14;
 constexpr int kDefaultFont = 0;
 constexpr int kHorizontal = 0;
 
@@ -147,9 +148,9 @@ void openNetwork1Files() {
   settextstyle(kDefaultFont, kHorizontal, 1);
   setcolor(kYellow);
   showStatus("File opening");
-  textFile1.reset("anninn1.dat");
-  textFile3.rewrite("anntr1.rap");
-  textFile4.rewrite("annhid1.dat");
+  textFile1.reset(kTrainingSetFile);
+  textFile3.rewrite(kTrainingTraceFile);
+  textFile4.rewrite(kTrainingHiddenFile);
 }
 
 void closeNetwork1Files() {
@@ -159,10 +160,10 @@ void closeNetwork1Files() {
 }
 
 void openNetwork2Files() {
-  textFile1.reset("anninn1.dat");
-  textFile2.reset("annhid1.dat");
-  textFile3.rewrite("annout1.rap");
-  textFile4.rewrite("annout1.dat");
+  textFile1.reset(kTrainingSetFile);
+  textFile2.reset(kTrainingHiddenFile);
+  textFile3.rewrite(kTrainingOutputTraceFile);
+  textFile4.rewrite(kTrainingOutputFile);
 }
 
 void closeNetwork2Files() {
@@ -213,10 +214,10 @@ void recallTestSet() {
 }
 
 void openTestFiles() {
-  textFile1.reset("anntest1.dat");
-  textFile2.rewrite("anntr2.rap");
-  textFile3.rewrite("annhid2.dat");
-  textFile4.rewrite("annout2.dat");
+  textFile1.reset(kTestSetFile);
+  textFile2.rewrite(kTestTraceFile);
+  textFile3.rewrite(kTestHiddenFile);
+  textFile4.rewrite(kTestOutputFile);
 }
 
 void closeTestFiles() {

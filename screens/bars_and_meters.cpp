@@ -7,6 +7,7 @@
 #include "core/network_display.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/animation.h"
 #include "screens/training_screen.h"
 
@@ -44,7 +45,7 @@ void drawBarDiagram(int base, int firstHeight, CellHeight&& cellHeight) {
       h = cellHeight(r, c, h);
       // The pattern's number is its colour as it stands: above 15 the surface shows it
       // by its low four bits.
-      setfillstyle(1, state.patternColour);
+      setfillstyle(kSolidFill, state.patternColour);
       bar3d(left + 24 * c, base + 8 * r - h, right + 24 * c, base + 8 * r, 2, 1);
       --left;
       --right;
@@ -121,8 +122,8 @@ void drawMeter(int baseY) {
   if (h > 67) h = 67;
   const int x = state.currentUnit + kMeterColumnOffset;
   const bool afterHiddenBars = hiddenBarsDrawn.sameAsNow();
-  putpixelColumn(x, baseY - h, baseY - 1, 0);
-  putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, 12);
+  putpixelColumn(x, baseY - h, baseY - 1, kBlack);
+  putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, kLightRed);
   // Beside the plates: the hidden bars are still as they were drawn.
   if (afterHiddenBars) hiddenBarsDrawn.drawCount = screenSurface().drawCount();
 }
@@ -130,7 +131,7 @@ void drawMeter(int baseY) {
 }  // namespace
 
 void drawInputBars() {
-  setcolor(12);
+  setcolor(kLightRed);
   drawBarDiagram(kInputPlateBase, 0, [](int r, int c, int previous) {
     const Real& value = state.patternGrid[r][c];
     if (value == Real(1)) return 15;
@@ -140,16 +141,16 @@ void drawInputBars() {
 }
 
 void drawHiddenBars() {
-  setcolor(12);
+  setcolor(kLightRed);
   if (hiddenBarsDrawn.sameAsNow()) {
     // As the last bar would have left it.
-    setfillstyle(1, state.patternColour);
+    setfillstyle(kSolidFill, state.patternColour);
     animationStep();
     return;
   }
   drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
     if (state.winnerGrid[r][c] == 1) {
-      setfillstyle(1, state.patternColour);
+      setfillstyle(kSolidFill, state.patternColour);
       fillPanelCell(kHiddenPanelY, r, c);
       fillPanelCell(kHiddenMixboxY, r, c);
     }
@@ -169,7 +170,7 @@ void drawOutputBars() {
   drawBarDiagram(kOutputPlateBase, 20, [](int r, int c, int previous) {
     if (state.winnerGrid[r][c] == 1) {
       setcolor(state.patternColour);
-      setfillstyle(1, state.patternColour);
+      setfillstyle(kSolidFill, state.patternColour);
       fillPanelCell(kOutputPanelY, r, c);
       fillPanelCell(kOutputMixboxY, r, c);
     }

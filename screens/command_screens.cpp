@@ -4,6 +4,8 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
+#include "platform/system/command_menu.h"
 #include "screens/key_wait.h"
 
 namespace {
@@ -37,7 +39,7 @@ void showStatus(const char* text) {
 
   const int h = letterHeight();
   setFullViewport();
-  setfillstyle(0, 0);
+  setfillstyle(kEmptyFill, kBlack);
   settextjustify(1, 2);
   setlinestyle(0, 0, 1);
   bar(0, state.maxY - h - 4, state.maxX, state.maxY);
@@ -59,38 +61,38 @@ void showDate() {
 void drawTitleScreen() {
   setgraphmode(state.graphMode);
 
-  setcolor(14);
+  setcolor(kYellow);
   settextstyle(0, 0, 1);
   outtextxy(202, 60, "Zorvane");
 
-  setcolor(12);
+  setcolor(kLightRed);
   outtextxy(232, 80, "written by");
 
-  setcolor(14);
+  setcolor(kYellow);
   outtextxy(202, 100, "the Zorvane team, 2026");
 
-  setcolor(10);
+  setcolor(kLightGreen);
   outtextxy(150, 135, "Neural pattern workshop");
   outtextxy(160, 155, "The Zorvane project");
   outtextxy(170, 180, "Contact: see the README");
 
   showDate();
 
-  setcolor(14);
+  setcolor(kYellow);
   for (int i = 1; i <= 30; ++i) line(161 + 7 * i, 195, 349 - 5 * i, 325);
 }
 
 void drawCommandScreen() {
   drawTitleScreen();
 
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar(200, 332, 342, 346);
 
-  setcolor(12);
+  setcolor(kLightRed);
   settextstyle(0, 0, 1);
   outtextxy(230, 335, "Commands");
 
-  setcolor(14);
+  setcolor(kYellow);
   outtextxy(230, 350, " ... Help  ");
   outtextxy(230, 365, " ... Make  ");
   outtextxy(230, 380, " ... Run   ");
@@ -101,14 +103,14 @@ void drawCommandScreen() {
   // of the screen positions: the boxes stand one pixel off the texts drawn above.
   showStatus("Zorvane             ");
 
-  setcolor(10);
+  setcolor(kLightGreen);
   state.menuBox = {212, 225, 350, 358};
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   MenuBox& box = state.menuBox;
   bar3d(box.left, box.top, box.right, box.bottom, (box.right - box.left) / 4, 1);
 
-  setfillstyle(0, 0);
-  for (int item = 2; item <= 5; ++item) {
+  setfillstyle(kEmptyFill, kBlack);
+  for (int item = kMenuMake; item <= kMenuStop; ++item) {
     box.top = static_cast<std::int16_t>(box.top + 15);
     box.bottom = static_cast<std::int16_t>(box.bottom + 15);
     bar3d(box.left, box.top, box.right, box.bottom, 2, 1);
@@ -120,7 +122,7 @@ void drawCommandScreen() {
 void showHelp() {
   setgraphmode(state.graphMode);
   settextstyle(0, 0, 1);
-  setcolor(14);
+  setcolor(kYellow);
 
   struct HelpLine {
     int x, y;

@@ -6,9 +6,10 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
-#include "platform/system/backend.h"
+#include "platform/picture/palette.h"
 #include "platform/system/console.h"
 #include "platform/system/decimal.h"
+#include "platform/system/parameter_settings.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
@@ -89,7 +90,7 @@ void writeValue(const Parameter& parameter) {
 }
 
 void drawParameterList() {
-  setTextColour(12);
+  setTextColour(kLightRed);
   writeText("List of Default Parameters", kLabelWidth);
   writeLineEnd();
   writeLineEnd();
@@ -99,7 +100,7 @@ void drawParameterList() {
     writeValue(parameter);
     writeLineEnd();
   }
-  setTextColour(14);
+  setTextColour(kYellow);
   writeText("____________________________________________", 55);
   writeLineEnd();
 }

@@ -4,7 +4,10 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/system/decimal.h"
+#include "platform/system/grid_format.h"
+#include "platform/system/run_files.h"
 #include "platform/system/text_file.h"
 #include "screens/command_screens.h"
 #include "screens/key_wait.h"
@@ -29,8 +32,9 @@ constexpr int kTestDistributionX = 326;
 // The files that feed the six columns, in column order.
 TextFile* const kColumnFiles[kColumnCount] = {&textFile1, &textFile2, &textFile3,
                                               &textFile4, &textFile5, &textFile6};
-const char* const kColumnFileNames[kColumnCount] = {"anninn1.dat",  "annhid1.dat", "annout1.dat",
-                                                    "anntest1.dat", "annhid2.dat", "annout2.dat"};
+const char* const kColumnFileNames[kColumnCount] = {
+    kTrainingSetFile, kTrainingHiddenFile, kTrainingOutputFile,
+    kTestSetFile,     kTestHiddenFile,     kTestOutputFile};
 
 // Cell (r, c) of the mini-grid with origin (x, y): 8 x 8 pixels on a 7-pixel pitch, so
 // neighbouring cells share their border.
@@ -40,9 +44,13 @@ void cellOutline(int x, int y, int r, int c) {
 }
 
 void fillCell(int x, int y, int r, int c, int colour) {
-  setfillstyle(1, colour);
+  setfillstyle(kSolidFill, colour);
   bar(x + kCellPitch * c, y + kCellPitch * r, x + kCellPitch + kCellPitch * c,
       y + kCellPitch + kCellPitch * r);
+}
+
+bool onCell(const PatternText& pattern, int r, int c) {
+  return gridCellOf(pattern.cells[r - 1][c - 1]) == GridCell::kOn;
 }
 
 void emptyMiniGrid(int x, int y) {
@@ -53,7 +61,7 @@ void emptyMiniGrid(int x, int y) {
 
 // Whitens the work area but for its first column and row, as both kinds of page do.
 void whitePage() {
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar(1, 1, 639, 479);
 }
 
@@ -77,18 +85,17 @@ void realLine(int y, const char* label, Real value) {
   summaryLine(y, label, number);
 }
 
-// One pattern of every column file, drawn in the row whose top is y. Each file gives one
-// character per cell, column files in order, then every file skips to its next line.
+// The next pattern of every column file, drawn in the row whose top is y, cell by cell
+// and within a cell in column order.
 void drawPatternRow(int y) {
+  PatternText patterns[kColumnCount];
+  for (int k = 0; k < kColumnCount; ++k) readPatternText(*kColumnFiles[k], patterns[k]);
   for (int r = 1; r <= state.gridRows; ++r) {
     for (int c = 1; c <= state.gridCols; ++c) {
-      char cells[kColumnCount];
-      for (int k = 0; k < kColumnCount; ++k) cells[k] = kColumnFiles[k]->readChar();
       for (int k = 0; k < kColumnCount; ++k) {
-        if (cells[k] == '1') fillCell(kColumnX[k], y, r, c, 0);
+        if (onCell(patterns[k], r, c)) fillCell(kColumnX[k], y, r, c, kBlack);
       }
     }
-    for (TextFile* file : kColumnFiles) file->skipLine();
   }
 }
 
@@ -96,7 +103,7 @@ void drawPatternRow(int y) {
 
 void showResults() {
   clearviewport();
-  setcolor(14);
+  setcolor(kYellow);
   showStatus("Results");
   drawClassDistributions();
   waitForKey();
@@ -122,18 +129,17 @@ void showResults() {
 
 void drawClassDistributions() {
   drawSpecificationPage();
-  textFile1.reset("annout1.dat");
-  textFile2.reset("annout2.dat");
+  textFile1.reset(kTrainingOutputFile);
+  textFile2.reset(kTestOutputFile);
   for (int p = 1; p <= state.patternCount; ++p) {
+    PatternText training, test;
+    readPatternText(textFile1, training);
+    readPatternText(textFile2, test);
     for (int r = 1; r <= state.gridRows; ++r) {
       for (int c = 1; c <= state.gridCols; ++c) {
-        const char training = textFile1.readChar();
-        const char test = textFile2.readChar();
-        if (training == '1') fillCell(kTrainingDistributionX, kDistributionY, r, c, 0);
-        if (test == '1') fillCell(kTestDistributionX, kDistributionY, r, c, 12);
+        if (onCell(training, r, c)) fillCell(kTrainingDistributionX, kDistributionY, r, c, kBlack);
+        if (onCell(test, r, c)) fillCell(kTestDistributionX, kDistributionY, r, c, kLightRed);
       }
-      textFile1.skipLine();
-      textFile2.skipLine();
     }
   }
   textFile1.close();
@@ -143,13 +149,13 @@ void drawClassDistributions() {
 
 void drawSpecificationPage() {
   whitePage();
-  setcolor(0);
+  setcolor(kBlack);
   outtextxy(300, 10, "SPESIFICATIONS OF THE TRAINING");
   outtextxy(300, 300, "DISTRIBUTIONS OF CLASSES AFTER TRAINING");
   outtextxy(210, 335, "ORIGINAL");
   outtextxy(210, 345, "OUTPUT");
   outtextxy(365, 345, "RECALLING");
-  setcolor(0);
+  setcolor(kBlack);
   emptyMiniGrid(kTrainingDistributionX, kDistributionY);
   emptyMiniGrid(kTestDistributionX, kDistributionY);
 }
@@ -169,17 +175,17 @@ void drawParameterSummary() {
 void drawResultsPage() {
   whitePage();
   drawResultsHeadings();
-  setcolor(0);
+  setcolor(kBlack);
   for (int row = 0; row < kRowsPerPage; ++row) {
     for (int x : kColumnX) emptyMiniGrid(x, kFirstRowY + kRowStep * row);
   }
 }
 
 void drawResultsHeadings() {
-  setcolor(0);
+  setcolor(kBlack);
   outtextxy(120, 10, "ORIGINAL PATTERN SET");
   outtextxy(400, 10, "TEST PATTERN SET");
-  setcolor(12);
+  setcolor(kLightRed);
   outtextxy(40, 30, "Input");
   outtextxy(40, 45, "Pattern");
   outtextxy(120, 30, "Hidden");

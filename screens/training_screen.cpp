@@ -2,6 +2,7 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 
 namespace {
 
@@ -18,10 +19,10 @@ void plateEdges(int y) {
 
 // The light red memory box with its three words; the top left corner at (400, top).
 void drawMemoryBox(int top, const char* firstWord) {
-  setcolor(14);
-  setfillstyle(1, 12);
+  setcolor(kYellow);
+  setfillstyle(kSolidFill, kLightRed);
   bar3d(400, top, 460, top + 40, 5, 1);
-  setcolor(15);
+  setcolor(kWhite);
   outtextxy(430, top + 5, firstWord);
   outtextxy(430, top + 15, "Term");
   outtextxy(430, top + 25, "Memory");
@@ -29,9 +30,9 @@ void drawMemoryBox(int top, const char* firstWord) {
 
 // A white firing box with its three lines, the top left corner at (2, top).
 void drawFiringBox(int top, const char* networkName) {
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar(2, top, 108, top + 114);
-  setcolor(0);
+  setcolor(kBlack);
   outtextxy(55, top + 4, "Firing");
   outtextxy(55, top + 13, "Activities");
   outtextxy(55, top + 25, networkName);
@@ -53,34 +54,34 @@ void drawTrainingScreen() {
   drawGridPanels();
   drawMixboxPanels();
 
-  setfillstyle(1, 14);
+  setfillstyle(kSolidFill, kYellow);
   bar(1, 1, 73, 22);
   bar(500, 2, 634, 22);
   bar(1, 440, 73, 462);
 
-  setcolor(9);
+  setcolor(kLightBlue);
   setlinestyle(0, 4, 3);
   line(0, 25, 638, 25);
   line(1, 438, 498, 438);
   line(500, 0, 500, 498);
 
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar(75, 1, 498, 23);
   bar(75, 440, 498, 473);
 
-  setfillstyle(1, 0);
-  setcolor(12);
+  setfillstyle(kSolidFill, kBlack);
+  setcolor(kLightRed);
   settextstyle(0, 0, 1);
   outtextxy(550, 7, "Graphics");
 }
 
 void drawGridPanels() {
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   bar(503, 28, 633, 110);
   bar(503, 115, 633, 200);
   bar(503, 203, 633, 283);
 
-  setcolor(0);
+  setcolor(kBlack);
   for (int r = 1; r <= state.gridRows; ++r) {
     for (int c = 1; c <= state.gridCols; ++c) {
       outlinePanelCell(kInputPanelY, r, c);
@@ -109,8 +110,8 @@ void drawGridLabels() {
 }
 
 void drawMixboxPanels() {
-  setfillstyle(1, 15);
-  setcolor(0);
+  setfillstyle(kSolidFill, kWhite);
+  setcolor(kBlack);
   bar(503, 368, 633, 477);
   bar(503, 287, 633, 365);
   for (int r = 1; r <= state.gridRows; ++r) {
@@ -122,27 +123,27 @@ void drawMixboxPanels() {
 }
 
 void drawLayerDiagram() {
-  setcolor(14);
+  setcolor(kYellow);
   clearNetworkArea();
-  setcolor(14);
+  setcolor(kYellow);
 
   outtextxy(400, 125, "OUTPUT LAYER");
   outtextxy(400, 245, "HIDDEN LAYER");
   outtextxy(400, 365, "INPUT UNITS");
 
-  setfillstyle(1, 15);
+  setfillstyle(kSolidFill, kWhite);
   for (int i = 1; i <= 70; ++i) {
     plateBar(70, i);
     plateBar(200, i);
     plateBar(320, i);
   }
 
-  setcolor(7);
+  setcolor(kLightGrey);
   plateEdges(141);
   plateEdges(271);
   plateEdges(391);
 
-  setcolor(14);
+  setcolor(kYellow);
   for (int i = 1; i <= 30; ++i) {
     line(125 + 6 * i, 277, 375 - 6 * i, 320);
     line(125 + 6 * i, 147, 375 - 6 * i, 200);
@@ -150,7 +151,7 @@ void drawLayerDiagram() {
 }
 
 void clearNetworkArea() {
-  setfillstyle(0, 0);
+  setfillstyle(kEmptyFill, kBlack);
   bar(0, 50, 488, 400);
 }
 

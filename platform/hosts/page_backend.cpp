@@ -23,6 +23,7 @@
 #include "platform/session/run_progress.h"
 #include "platform/system/backend.h"
 #include "platform/system/console.h"
+#include "platform/system/parameter_settings.h"
 
 namespace {
 

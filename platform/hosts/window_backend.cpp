@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/hosts/key_queue.h"
 #include "platform/hosts/key_table.h"
 #include "platform/hosts/window_backends.h"
 #include "platform/picture/message_box.h"

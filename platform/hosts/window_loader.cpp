@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/hosts/window_backends.h"
+#include "platform/system/program_folder.h"
 
 #ifndef ZORVANE_WINDOW_MODULE_DIR
 #define ZORVANE_WINDOW_MODULE_DIR "../lib/zorvane"

@@ -3,9 +3,7 @@
 // Letters and digits keep column 7 blank so that characters set side by side stay apart;
 // capitals and digits stand in rows 0..6 and lower case in rows 2..6 (ascenders from row
 // 0); among the letters only the descenders of g j p q y reach down into row 7.
-#include <cstdint>
-
-#include "platform/picture/surface.h"
+#include "platform/picture/font.h"
 
 namespace {
 

@@ -10,6 +10,9 @@ enum GraphicsDriver : int { DETECT = 0, CGA = 1, MCGA = 2, EGA = 3, EGA64 = 4, E
 constexpr int VGAHI = 2;
 constexpr int grOk = 0;
 constexpr int grNotDetected = -2;
+// The two fill patterns the program uses: empty paints colour 0 whatever the colour.
+constexpr int kEmptyFill = 0;
+constexpr int kSolidFill = 1;
 
 Surface& screenSurface();
 // True while the graphics mode is shown, false while the text screen is.

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/surface.h"
+#include "platform/picture/font.h"
+#include "platform/picture/palette.h"
 #include "platform/picture/visible_screen.h"
 
 namespace {
@@ -16,9 +17,6 @@ constexpr int kMargin = 16;      // between the frame and the text
 constexpr int kMostLines = 24;   // the rest of a longer message is not shown
 constexpr int kButtonWidth = 64;
 constexpr int kButtonHeight = 18;
-
-constexpr unsigned char kBlack = 0, kLightGrey = 7, kLightGreen = 10, kLightRed = 12,
-                        kYellow = 14, kWhite = 15;
 
 struct Picture {
   unsigned char* pixels;

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/picture/font.h"
+#include "platform/picture/palette.h"
+
 namespace {
 
 // Coordinates are widened to 64 bits before translating, so an int argument plus an int
@@ -32,9 +35,9 @@ Coord ceilDiv(Wide numerator, Wide divisor) {  // divisor > 0
 }
 
 constexpr SurfaceSettings kDefaultSettings = {
-    .colour = 15,
+    .colour = kWhite,
     .fillPattern = 1,
-    .fillColour = 15,
+    .fillColour = kWhite,
     .lineStyle = 0,
     .lineThickness = 1,
     .textFont = 0,

@@ -104,7 +104,3 @@ class Surface {
   int shownTextCount_ = 0;
   std::uint8_t textsOnRow_[kScreenHeight] = {};  // the shown texts starting on each row
 };
-
-// The 8 x 8 font: row bits of each printable character, the top row first and the
-// leftmost pixel in the highest bit. Characters outside 32..126 draw as blanks.
-const std::uint8_t* fontGlyph(unsigned char character);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::uint8_t kBlankColour = 7;  // light grey, as the text mode starts
+constexpr std::uint8_t kBlankColour = kLightGrey;  // as the text mode starts
 
 void blankRow(TextCell (&row)[kTextColumns]) {
   for (TextCell& cell : row) cell = TextCell{' ', kBlankColour};

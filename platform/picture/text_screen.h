@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/picture/palette.h"
+
 constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
 
@@ -29,7 +31,7 @@ class TextScreen {
   void scroll();
   TextCell cells_[kTextRows][kTextColumns];
   int column_ = 1, row_ = 1;
-  std::uint8_t colour_ = 7;
+  std::uint8_t colour_ = kLightGrey;
 };
 
 TextScreen& textScreen();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/picture/font.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/surface.h"
 #include "platform/picture/text_screen.h"

@@ -32,12 +32,6 @@ class Backend {
   virtual void showEndMessage(const char* /*message*/) {}
 };
 
-// The parameters set so far, by --set and by the Make command, as NAME=TEXT words in the
-// order of the list, each with the text it was last set from (told by the editor): a
-// page links to them.
-void reportParameterSettings(const std::string& settings);
-const std::string& parameterSettings();
-
 // The backend in use, installed once at start.
 void installBackend(std::unique_ptr<Backend> backend);
 Backend& backend();
@@ -46,8 +40,3 @@ Backend& backend();
 std::unique_ptr<Backend> makeHeadlessBackend();
 // Headless with the keys of a batch run: Run, a key at every wait, then STOP.
 std::unique_ptr<Backend> makeBatchBackend();
-
-// The folder of the running program, with a slash at its end; empty if unknown. What
-// comes with the program (the window module, the examples) is found from there, never
-// from the environment.
-std::string programFolder();

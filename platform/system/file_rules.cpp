@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/run_files.h"
+
 namespace {
 
 // Every file a Run reads or writes in its folder.
-const char* const kRunFiles[] = {"anninn1.dat", "anntest1.dat", "annhid1.dat", "annout1.dat",
-                                 "annhid2.dat", "annout2.dat", "anntr1.wei",  "anntr2.wei",
-                                 "anntr1.rap",  "annout1.rap", "anntr2.rap"};
+const char* const kRunFiles[] = {
+    kTrainingSetFile, kTestSetFile, kTrainingHiddenFile, kTrainingOutputFile, kTestHiddenFile,
+    kTestOutputFile, kTrainingWeightsFile, kNetwork2WeightsFile, kTrainingTraceFile,
+    kTrainingOutputTraceFile, kTestTraceFile};
 
 // What the judgement of a file's kind reads of it at most: a recording's options and a
 // report's head are small, and a pattern file is judged on its first megabyte.

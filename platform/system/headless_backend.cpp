@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "platform/system/backend.h"
+#include "platform/system/command_menu.h"
+#include "platform/system/console.h"
 
 namespace {
 
@@ -45,10 +47,26 @@ class StandardInputBackend final : public Backend {
   bool ended_ = false;
 };
 
-// The keys of a batch run. The menu reads its keys with readKey alone and gets the script:
-// two Downs to Run and Return, then, once the Run is back at the menu, four Downs to STOP
-// and Return. Every other wait polls keyPressed first; that poll arms a blank, which the
-// read that follows takes, so the waits of the Run never eat a menu key.
+// The menu keys of a batch run: Downs from the first item to Run and Return, then, once
+// the Run is back at the first item, Downs to STOP and Return. A Down is its scan code
+// alone: the menu takes each byte on its own, and the 0 before it would match nothing.
+struct BatchScript {
+  char keys[2 * kMenuStop];
+  int length = 0;
+};
+
+constexpr BatchScript batchScript() {
+  BatchScript script{};
+  for (const int item : {kMenuRun, kMenuStop}) {
+    for (int below = kMenuHelp; below < item; ++below) script.keys[script.length++] = kScanDown;
+    script.keys[script.length++] = kKeyReturn;
+  }
+  return script;
+}
+
+// The keys of a batch run. The menu reads its keys with readKey alone and gets the
+// script. Every other wait polls keyPressed first; that poll arms a blank, which the read
+// that follows takes, so the waits of the Run never eat a menu key.
 class BatchBackend final : public Backend {
  public:
   bool open(std::string&) override { return true; }
@@ -57,7 +75,7 @@ class BatchBackend final : public Backend {
   bool keyWaiting() override {
     // Once the script is used up the input has ended: no more blanks, so no wait can
     // keep a batch run alive.
-    if (next_ < kScriptLength) blankArmed_ = true;
+    if (next_ < kScript.length) blankArmed_ = true;
     return true;
   }
 
@@ -66,7 +84,7 @@ class BatchBackend final : public Backend {
       blankArmed_ = false;
       return ' ';
     }
-    if (next_ < kScriptLength) return static_cast<unsigned char>(kScript[next_++]);
+    if (next_ < kScript.length) return static_cast<unsigned char>(kScript.keys[next_++]);
     return -1;
   }
 
@@ -74,8 +92,7 @@ class BatchBackend final : public Backend {
   void bell() override {}
 
  private:
-  static constexpr char kScript[] = "PP\rPPPP\r";
-  static constexpr int kScriptLength = sizeof kScript - 1;
+  static constexpr BatchScript kScript = batchScript();
   int next_ = 0;
   bool blankArmed_ = false;
 };

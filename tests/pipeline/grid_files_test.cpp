@@ -9,6 +9,7 @@
 
 #include "core/network_state.h"
 #include "pipeline_test_support.h"
+#include "platform/picture/font.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/surface.h"
 

@@ -11,8 +11,8 @@
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/text_screen.h"
-#include "platform/system/backend.h"
 #include "platform/system/console.h"
+#include "platform/system/parameter_settings.h"
 #include "screen_test_support.h"
 
 using namespace std::string_literals;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/picture/font.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/text_screen.h"
 

@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "../counting_new.h"
+#include "counting_new.h"
 
 // This test program counts heap allocations (counting_new.cpp) so that a test can tell
 // whether the conversions touch the heap (the writers and readers run while a Run runs).

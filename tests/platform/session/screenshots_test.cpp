@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture/font.h"
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/text_screen.h"
