@@ -327,14 +327,15 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await second.close();
 
   // 4. A run-time error ends the program with its message in a box on the canvas, then on
-  // the page: a Run in a folder without pattern files.
+  // the page: a letter where Make reads a number.
   const third = await browser.newPage();
-  await third.goto(`${base}/${program}.html?example=none`);
-  await until(third, `${program}: the menu of an empty folder`);
-  await third.evaluate(() => zorvane.keys('PP\r'));
+  await third.goto(`${base}/${program}.html?example=letters`);
+  await until(third, `${program}: the menu`);
+  await third.evaluate(() => zorvane.keys('P\r4\rabc\r'));
   // First the window's box over the last picture: a column of the OK button holds a run of
-  // white, taller than a letter, inside its light green edge. Return closes it.
-  await until(third, `${program}: the box of a Run without files`);
+  // white, taller than a letter, inside its light green edge; the page reads it with its
+  // OK, which closes it.
+  await until(third, `${program}: the box of a number that is none`);
   const boxed = await third.evaluate(() => {
     const f = zorvane.frame();
     let run = 0;
@@ -346,14 +347,20 @@ async function testProgram(browser, base, requested, nativeDir, program) {
     return false;
   });
   assert.ok(boxed, `${program}: the run-time error shows in a box with OK on the canvas`);
-  await third.evaluate(() => zorvane.keys('\r'));
-  await until(third, `${program}: the end of a Run without files`, true);
-  assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 2, `${program}: a missing file's exit code`);
+  let said = await spoken(third);
+  assert.match(said.words, /has stopped: Runtime error 106 at reading a number .*OK/, `${program}: the box read out`);
+  assert.match(said.label, /the error box: Runtime error 106 .*, with OK$/, `${program}: the box's label`);
+  await accessibilityFaults(third, `${program} with the error box`);
+  await third.click('#ok');
+  await until(third, `${program}: the end after the box`, true);
+  assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 106, `${program}: the error's exit code`);
   assert.match(await third.textContent('#status'),
-               /ended with an error \(exit code 2\): Runtime error 2 at opening anninn1\.dat/,
+               /ended with an error \(exit code 106\): Runtime error 106 at reading a number/,
                `${program}: the page shows the run-time error`);
-  assert.match(await third.textContent('[role="alert"]'), /Runtime error 2 at opening anninn1\.dat/,
+  assert.match(await third.textContent('[role="alert"]'), /Runtime error 106 at reading a number/,
                `${program}: the run-time error is announced`);
+  said = await spoken(third);
+  assert.match(said.words, /The program has ended\. Start again is on the picture\.$/, `${program}: the end read out`);
   await third.close();
 
   browser.removeAllListeners('page');
@@ -369,15 +376,10 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   for (const dir of [folder, folder + '-shots', batchFolder]) fs.rmSync(dir, { recursive: true });
 }
 
-// The centre of a command menu line (0 Help .. 4 STOP) on the picture as the page shows it.
-async function menuLine(page, line) {
-  const box = await page.locator('#screen').boundingBox();
-  return { x: (280 / 640) * box.width, y: ((352 + 15 * line) / 480) * box.height };
-}
-
+// A command of the menu (0 Help .. 4 STOP) by its button beside the picture.
 async function tapMenu(page, line, what) {
   await until(page, what);
-  await page.tap('#screen', { position: await menuLine(page, line) });
+  await page.tap(`#menu button[data-line="${line}"]`);
 }
 
 async function tapPicture(page, what) {
@@ -397,11 +399,11 @@ function spoken(page) {
                                 live: document.getElementById('words').getAttribute('aria-live') }));
 }
 
-// axe-core's serious and critical findings on the page as it is.
+// axe-core's findings of any impact on the page as it is.
 async function accessibilityFaults(page, when) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
   const found = await page.evaluate(async () => (await axe.run(document)).violations
-    .filter(v => v.impact === 'serious' || v.impact === 'critical').map(v => `${v.id}: ${v.help}`));
+    .map(v => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`));
   assert.deepStrictEqual(found, [], `axe-core ${when}`);
 }
 
@@ -432,10 +434,8 @@ async function testPhone(browser, base, program, expectedFiles) {
   assert.ok(layout.screen[1] >= 370, `${program} phone: the picture is only ${layout.screen[1]} px wide`);
   let said = await spoken(page);
   assert.strictEqual(said.live, 'polite');
-  assert.strictEqual(said.label, `${program}: the command menu`);
-  for (const line of ['... Help', '... Make', '... Run', '... Results', '... STOP', 'Commands']) {
-    assert.ok(said.words.split('\n').includes(line), `${program}: the menu's words lack "${line}": ${said.words}`);
-  }
+  assert.strictEqual(said.label, `${program}: the command menu, Help selected`);
+  assert.match(said.words, /^The command menu: Help is selected\./, `${program}: the menu's words`);
   await accessibilityFaults(page, `${program} at the menu`);
 
   await tapMenu(page, 1, `${program} phone: the menu`);  // Make
@@ -453,7 +453,7 @@ async function testPhone(browser, base, program, expectedFiles) {
   await until(page, `${program} phone: a Results page`);
   said = await spoken(page);
   assert.strictEqual(said.label, `${program}: Results`, `${program}: the Results page's label`);
-  assert.ok(said.words.split('\n').length > 5, `${program}: the Results page's words: ${said.words}`);
+  assert.match(said.words, /^Results, page 1: SPESIFICATIONS OF THE TRAINING\./, `${program}: the Results page's words`);
   await accessibilityFaults(page, `${program} on a Results page`);
   for (let wait = 0; wait < 3; ++wait) await tapPicture(page, `${program} phone: Results page ${wait + 1}`);
   await tapMenu(page, 4, `${program} phone: the menu after Results`);  // STOP
@@ -510,7 +510,8 @@ async function testKeyboard(browser, base, program) {
   await smallPage.goto(`${base}/${program}.html?example=letters&delay=0`);
   await until(smallPage, `${program}: the menu at 800 x 600`);
   const narrow = await checkLayout(smallPage, `${program} at 800 x 600`);
-  assert.ok(narrow.screen[1] >= 640, `${program}: the picture at 800 x 600 is ${narrow.screen[1]} px wide`);
+  // The keys below it take their room: the picture is smaller than 1x.
+  assert.ok(narrow.screen[1] >= 500, `${program}: the picture at 800 x 600 is ${narrow.screen[1]} px wide`);
   await small.close();
 }
 
@@ -691,13 +692,16 @@ async function testExamples(browser, base, program) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(`${base}/${program}.html?example=nope`);
-  await until(page, `${program}: the menu of an unknown example`);
-  const chosen = await page.$eval('#example', select => select.selectedOptions[0].textContent);
-  assert.strictEqual(chosen, 'nope: no such example (the folder starts empty)', `${program}: the chooser on ?example=nope`);
+  await page.waitForFunction(() => document.getElementById('alert').textContent !== '');
+  const folders = fs.readdirSync(examples).filter(name => fs.statSync(path.join(examples, name)).isDirectory()).sort();
+  const refusal = await page.textContent('#alert');
+  assert.match(refusal, /^There is no example "nope": the examples are /, `${program}: ?example=nope`);
+  assert.deepStrictEqual(refusal.replace(/^.*the examples are /, '').replace(/\.$/, '').split(', ').sort(), folders,
+                         `${program}: the examples named`);
+  assert.ok(await page.isVisible('#defaults'), `${program}: the way on after an unknown example`);
 
   await page.goto(`${base}/${program}.html?example=letters&delay=0`);
   await until(page, `${program}: the menu`);
-  const folders = fs.readdirSync(examples).filter(name => fs.statSync(path.join(examples, name)).isDirectory()).sort();
   const offered = await page.$$eval('#example option', options => options.map(o => [o.value, o.textContent]));
   assert.deepStrictEqual(offered.map(([value]) => value).sort(), folders, `${program}: the examples offered`);
   assert.ok(offered.every(([value, text]) => text.startsWith(value + ': ') && !text.includes('\n')), `${program}: ${offered}`);
@@ -710,6 +714,8 @@ async function testExamples(browser, base, program) {
   await page.evaluate(() => zorvane.keys('PP\r   '));
   await until(page, `${program}: the menu after a Run`);
   await page.selectOption('#example', 'default');
+  assert.strictEqual(asked.length, 0, `${program}: a choice alone loads nothing`);
+  await page.click('#load');
   assert.strictEqual(asked.length, 1, `${program}: the question before losing a Run's files`);
   assert.match(asked[0], /annout1\.dat/, `${program}: the question names the files`);
   assert.strictEqual(await page.$eval('#example', select => select.value), 'letters', `${program}: the choice kept`);
@@ -721,7 +727,8 @@ async function testExamples(browser, base, program) {
   second.on('dialog', dialog => { throw new Error(`${program}: asked with nothing to lose: ${dialog.message()}`); });
   await second.goto(`${base}/${program}.html?example=letters`);
   await until(second, `${program}: the menu`);
-  await Promise.all([second.waitForNavigation(), second.selectOption('#example', 'default')]);
+  await second.selectOption('#example', 'default');
+  await Promise.all([second.waitForNavigation(), second.click('#load')]);
   assert.ok(second.url().includes('example=default'), `${program}: the change without loss`);
   await fresh.close();
 }
@@ -745,7 +752,7 @@ async function testPatternEditor(browser, base, program) {
   await tapKeys(page, ['s']);
   await until(page, `${program}: the editor after saving`);
   await tapKeys(page, ['Escape']);
-  await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').endsWith('the command menu'));
+  await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').includes('the command menu'));
   await until(page, `${program}: the menu after the editor`);
   const lines = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'), 'latin1').split('\r\n');
   const row = lines[8 + 2];
@@ -755,27 +762,40 @@ async function testPatternEditor(browser, base, program) {
   await context.close();
 }
 
-// A bad address option: one line that names it and why, no command-line help, and a way
-// to start with the defaults.
+// A bad address option: one line that names it and why, every bad one named, at the top
+// of a phone's screen and on the picture with a way to start with the defaults, no
+// command-line help.
 async function testRefusals(browser, base, program) {
+  const bogus = /The address option set=bogus=1 is refused: unknown parameter "bogus"[^.]*\./;
+  const delay = /The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000\./;
+  const huge = /The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range[^.]*\./;
   const cases = [
-    ['set=bogus=1', /^The address option set=bogus=1 is refused: unknown parameter "bogus"/],
-    ['delay=-5', /^The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000\.$/],
-    ['set=learningRate=1e999', /^The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range/],
+    ['set=bogus=1', [bogus]],
+    ['delay=-5', [delay]],
+    ['set=learningRate=1e999', [huge]],
+    ['set=bogus=1&delay=-5&set=net1Cycles=60&set=learningRate=1e999', [delay, bogus, huge]],
   ];
-  const context = await browser.newContext();
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
   const page = await context.newPage();
-  for (const [option, line] of cases) {
+  for (const [option, lines] of cases) {
     await page.goto(`${base}/${program}.html?example=letters&${option}`);
-    await until(page, `${program}: the refusal of ${option}`, true);
-    const shown = await page.evaluate(() => ({ alert: document.querySelector('[role="alert"]').textContent,
-                                               text: document.body.innerText,
-                                               defaults: !document.getElementById('defaults').hidden,
-                                               restart: !document.getElementById('restart').hidden }));
-    assert.match(shown.alert, line, `${program}: the refusal of ${option}`);
+    await page.waitForFunction(() => document.getElementById('alert').textContent !== '');
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('alert').getBoundingClientRect();
+      return { alert: document.getElementById('alert').textContent, text: document.body.innerText,
+               onScreen: box.top >= 0 && box.bottom <= innerHeight,
+               covered: document.getElementById('overlay-text').textContent,
+               defaults: document.getElementById('defaults').checkVisibility(),
+               restart: document.getElementById('restart').checkVisibility() };
+    });
+    assert.strictEqual(shown.alert.match(/is refused/g).length, lines.length, `${program}: the refusals of ${option}`);
+    for (const line of lines) assert.match(shown.alert, line, `${program}: the refusal of ${option}`);
+    assert.ok(shown.onScreen, `${program}: the refusal of ${option} is off the screen`);
+    assert.ok(shown.covered.startsWith('The program did not start. '), `${program}: the picture after ${option}`);
     assert.ok(!shown.text.includes('/H'), `${program}: the command-line help is shown for ${option}`);
     assert.deepStrictEqual([shown.defaults, shown.restart], [true, false], `${program}: the buttons after ${option}`);
   }
+  await accessibilityFaults(page, `${program} after a refusal`);
   await Promise.all([page.waitForNavigation(), page.click('#defaults')]);
   assert.strictEqual(new URL(page.url()).search, '?example=letters', `${program}: the defaults' address`);
   await until(page, `${program}: the menu with the defaults`);
