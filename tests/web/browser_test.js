@@ -640,8 +640,10 @@ async function testOffline(browser, base, program, requested) {
   assert.deepStrictEqual([manifest.start_url, manifest.display, manifest.icons.length], [`${program}.html`, 'standalone', 1],
                          `${program}: the manifest`);
   await context.setOffline(true);
+  const started = Date.now();
   await page.reload();
   await until(page, `${program}: the menu offline`);
+  console.log(`${program}: ${((Date.now() - started) / 1000).toFixed(2)} s from an offline reload to the menu`);
   assert.ok(await page.evaluate(() => zorvane.frame() !== null), `${program}: a picture offline`);
   await context.setOffline(false);
   const before = requested.length;
@@ -1216,9 +1218,13 @@ async function testPageControls(browser, base, program, expectedFiles) {
   assert.strictEqual(await page.inputValue('#parameter-maxRandom'), '0.5', `${program}: a value set by the address`);
   assert.ok(await page.isHidden('#viewer'), `${program}: Pause at the menu`);
   const inputs = await page.evaluate(() => zorvane.inputs());
+  // Out of range, and a form the program's reading stops at with a run-time error.
   await page.fill('#parameter-learningRate', '2');
+  await page.fill('#parameter-maxRandom', '.5');
   await page.tap('#apply');
-  assert.strictEqual(await page.textContent('#form-note'), 'Not applied: Learning speed needs a number from 0 to 1.');
+  assert.strictEqual(await page.textContent('#form-note'), 'Not applied: Learning speed needs a number such as 0.25 ' +
+                     'from 0 to 1; Largest random weight needs a number such as 0.25 from 0 to 1.');
+  await page.fill('#parameter-maxRandom', '0.5');
   assert.strictEqual(await page.evaluate(() => zorvane.inputs()), inputs, `${program}: keys sent for a value refused`);
   await page.fill('#parameter-learningRate', '0.005');
   await page.fill('#parameter-net1Cycles', '60');
