@@ -840,9 +840,10 @@ function onScreen(page, selectors) {
 // At each size of a phone, a tablet and a laptop, upright and on its side: the picture,
 // the keys and the Pause row on the screen during a Run, nothing wider than the page.
 async function testLayouts(browser, base, program) {
-  const sizes = [[390, 844, true], [844, 390, true], [768, 1024, true], [1024, 768, false], [1280, 800, false],
-                 [1366, 768, false]];
-  for (const [width, height, touch] of sizes) {
+  // Each with the picture's least width: as large as the screen leaves beside the keys.
+  const sizes = [[390, 844, true, 370], [844, 390, true, 480], [768, 1024, true, 720], [1024, 768, false, 600],
+                 [1280, 800, false, 720], [1366, 768, false, 640]];
+  for (const [width, height, touch, least] of sizes) {
     const label = `${program} at ${width} x ${height}`;
     const context = await browser.newContext({ viewport: { width, height }, hasTouch: touch, isMobile: touch });
     const page = await context.newPage();
@@ -854,8 +855,7 @@ async function testLayouts(browser, base, program) {
     const layout = await checkLayout(page, label);
     const seen = await onScreen(page, ['#screen', '#keys', '#viewer', '#pause', '#words']);
     assert.ok(seen.every(e => e.shown), `${label}: off the screen in a Run: ${JSON.stringify(seen)}`);
-    assert.ok(layout.screen[1] >= Math.min(width, (height - 400) * 4 / 3, 640) * 0.95,
-              `${label}: the picture is only ${layout.screen[1]} px wide`);
+    assert.ok(layout.screen[1] >= least, `${label}: the picture is only ${layout.screen[1]} px wide`);
     await checkTargets(page, `${label} in a Run`);
     await context.close();
   }
