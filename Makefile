@@ -183,7 +183,7 @@ test-soft:
 # python3 -m http.server -d build-web, and open zorvane.html.
 web: deps-web
 	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
-	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target zorvane zorvane48
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target zorvane-page zorvane48-page
 	./tools/check-wasm-reals $(WEB_BUILD)/zorvane.wasm $(WEB_BUILD)/zorvane48.wasm
 
 # Both pages in headless chromium against the native programs: pictures, files, speed.

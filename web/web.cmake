@@ -1,7 +1,9 @@
 # Both programs as WebAssembly modules for the page: zorvane.js / zorvane.wasm and a page
 # zorvane.html around them (the same for zorvane48). The examples are embedded in the
 # module. Beside them: each page's web app manifest, the icon and the service worker
-# that keeps the page for offline use, shared by both pages.
+# that keeps the page for offline use, shared by both pages. The page is written after
+# each link, with the build's id (web/stamp_page.cmake): build the targets zorvane-page
+# and zorvane48-page.
 foreach(program zorvane zorvane48)
   set_target_properties(${program} PROPERTIES SUFFIX ".js")
   target_link_options(${program} PRIVATE
@@ -11,7 +13,12 @@ foreach(program zorvane zorvane48)
     "-sEXPORTED_RUNTIME_METHODS=['FS']"
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/examples@/examples")
   set(PROGRAM ${program})
-  configure_file(${CMAKE_SOURCE_DIR}/web/page.html ${CMAKE_BINARY_DIR}/${program}.html @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${program}.html
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${program} -DSOURCE=${CMAKE_SOURCE_DIR}/web/page.html
+            -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/web/stamp_page.cmake
+    DEPENDS ${program} ${CMAKE_SOURCE_DIR}/web/page.html ${CMAKE_SOURCE_DIR}/web/stamp_page.cmake
+    VERBATIM)
+  add_custom_target(${program}-page ALL DEPENDS ${CMAKE_BINARY_DIR}/${program}.html)
   configure_file(${CMAKE_SOURCE_DIR}/web/page.webmanifest ${CMAKE_BINARY_DIR}/${program}.webmanifest @ONLY)
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/web/page-worker.js ${CMAKE_BINARY_DIR}/page-worker.js COPYONLY)

@@ -65,6 +65,11 @@ EM_JS(void, pageWords, (const char* words, int graphics), {
   Module.zorvanePage.words(UTF8ToString(words), graphics !== 0);
 });
 
+// The run-time error's box is up: the page says its report and offers its OK.
+EM_JS(void, pageEndMessage, (const char* report), {
+  Module.zorvanePage.endMessage(UTF8ToString(report));
+});
+
 // The page's turn: its events and painting, then the program goes on.
 EM_ASYNC_JS(void, pageTurn, (), { await Module.zorvanePage.turn(); });
 
@@ -234,8 +239,7 @@ class WebBackend final : public Backend {
     int height = 0;
     composeEndMessage(frame_, width, height, options_.programName, report.c_str());
     pageShow(frame_, width, height);
-    // What the screen says is now the report.
-    pageWords(report.c_str(), 1);
+    pageEndMessage(report.c_str());
     // Keys typed before the box was there do not answer it.
     while (fill()) pendingCount_ = 0;
     for (;;) {

@@ -253,7 +253,7 @@ function watchRequests(page, base, program, fetched) {
   });
 }
 
-async function testProgram(browser, base, requested, nativeDir, program) {
+async function testProgram(browser, base, requested, webDir, nativeDir, program) {
   const native = path.join(nativeDir, program);
   const strayRequests = [];
   requested.length = 0;
@@ -281,6 +281,15 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await testExamples(browser.browser(), base, program);
   await testPatternEditor(browser.browser(), base, program);
   await testIdleAndWatching(browser.browser(), base, program);
+  await testLayouts(browser.browser(), base, program);
+  await testUpdates(browser.browser(), base, program, webDir);
+  await testScreenInWords(browser.browser(), base, program, webDir, native);
+  await testFullScreen(browser.browser(), base, program);
+  await testNothingLost(browser.browser(), base, program);
+  await testUploadBounds(browser.browser(), base, program);
+  await testKeyboardChoices(browser.browser(), base, program);
+  await testPageControls(browser.browser(), base, program, expectedFiles);
+  await testAccessibility(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
   // wait by the letters; its Run timed against the native batch Run of the letters.
@@ -327,14 +336,15 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   await second.close();
 
   // 4. A run-time error ends the program with its message in a box on the canvas, then on
-  // the page: a Run in a folder without pattern files.
+  // the page: a letter where Make reads a number.
   const third = await browser.newPage();
-  await third.goto(`${base}/${program}.html?example=none`);
-  await until(third, `${program}: the menu of an empty folder`);
-  await third.evaluate(() => zorvane.keys('PP\r'));
+  await third.goto(`${base}/${program}.html?example=letters`);
+  await until(third, `${program}: the menu`);
+  await third.evaluate(() => zorvane.keys('P\r4\rabc\r'));
   // First the window's box over the last picture: a column of the OK button holds a run of
-  // white, taller than a letter, inside its light green edge. Return closes it.
-  await until(third, `${program}: the box of a Run without files`);
+  // white, taller than a letter, inside its light green edge; the page reads it with its
+  // OK, which closes it.
+  await until(third, `${program}: the box of a number that is none`);
   const boxed = await third.evaluate(() => {
     const f = zorvane.frame();
     let run = 0;
@@ -346,14 +356,20 @@ async function testProgram(browser, base, requested, nativeDir, program) {
     return false;
   });
   assert.ok(boxed, `${program}: the run-time error shows in a box with OK on the canvas`);
-  await third.evaluate(() => zorvane.keys('\r'));
-  await until(third, `${program}: the end of a Run without files`, true);
-  assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 2, `${program}: a missing file's exit code`);
+  let said = await spoken(third);
+  assert.match(said.words, /has stopped: Runtime error 106 at reading a number .*OK/, `${program}: the box read out`);
+  assert.match(said.label, /the error box: Runtime error 106 .*, with OK$/, `${program}: the box's label`);
+  await accessibilityFaults(third, `${program} with the error box`);
+  await third.click('#ok');
+  await until(third, `${program}: the end after the box`, true);
+  assert.strictEqual(await third.evaluate(() => zorvane.exitCode()), 106, `${program}: the error's exit code`);
   assert.match(await third.textContent('#status'),
-               /ended with an error \(exit code 2\): Runtime error 2 at opening anninn1\.dat/,
+               /ended with an error \(exit code 106\): Runtime error 106 at reading a number/,
                `${program}: the page shows the run-time error`);
-  assert.match(await third.textContent('[role="alert"]'), /Runtime error 2 at opening anninn1\.dat/,
+  assert.match(await third.textContent('[role="alert"]'), /Runtime error 106 at reading a number/,
                `${program}: the run-time error is announced`);
+  said = await spoken(third);
+  assert.match(said.words, /The program has ended\. Start again is on the picture\.$/, `${program}: the end read out`);
   await third.close();
 
   browser.removeAllListeners('page');
@@ -369,15 +385,10 @@ async function testProgram(browser, base, requested, nativeDir, program) {
   for (const dir of [folder, folder + '-shots', batchFolder]) fs.rmSync(dir, { recursive: true });
 }
 
-// The centre of a command menu line (0 Help .. 4 STOP) on the picture as the page shows it.
-async function menuLine(page, line) {
-  const box = await page.locator('#screen').boundingBox();
-  return { x: (280 / 640) * box.width, y: ((352 + 15 * line) / 480) * box.height };
-}
-
+// A command of the menu (0 Help .. 4 STOP) by its button beside the picture.
 async function tapMenu(page, line, what) {
   await until(page, what);
-  await page.tap('#screen', { position: await menuLine(page, line) });
+  await page.tap(`#menu button[data-line="${line}"]`);
 }
 
 async function tapPicture(page, what) {
@@ -397,11 +408,11 @@ function spoken(page) {
                                 live: document.getElementById('words').getAttribute('aria-live') }));
 }
 
-// axe-core's serious and critical findings on the page as it is.
+// axe-core's findings of any impact on the page as it is.
 async function accessibilityFaults(page, when) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
   const found = await page.evaluate(async () => (await axe.run(document)).violations
-    .filter(v => v.impact === 'serious' || v.impact === 'critical').map(v => `${v.id}: ${v.help}`));
+    .map(v => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`));
   assert.deepStrictEqual(found, [], `axe-core ${when}`);
 }
 
@@ -432,10 +443,8 @@ async function testPhone(browser, base, program, expectedFiles) {
   assert.ok(layout.screen[1] >= 370, `${program} phone: the picture is only ${layout.screen[1]} px wide`);
   let said = await spoken(page);
   assert.strictEqual(said.live, 'polite');
-  assert.strictEqual(said.label, `${program}: the command menu`);
-  for (const line of ['... Help', '... Make', '... Run', '... Results', '... STOP', 'Commands']) {
-    assert.ok(said.words.split('\n').includes(line), `${program}: the menu's words lack "${line}": ${said.words}`);
-  }
+  assert.strictEqual(said.label, `${program}: the command menu, Help selected`);
+  assert.match(said.words, /^The command menu: Help is selected\./, `${program}: the menu's words`);
   await accessibilityFaults(page, `${program} at the menu`);
 
   await tapMenu(page, 1, `${program} phone: the menu`);  // Make
@@ -453,7 +462,7 @@ async function testPhone(browser, base, program, expectedFiles) {
   await until(page, `${program} phone: a Results page`);
   said = await spoken(page);
   assert.strictEqual(said.label, `${program}: Results`, `${program}: the Results page's label`);
-  assert.ok(said.words.split('\n').length > 5, `${program}: the Results page's words: ${said.words}`);
+  assert.match(said.words, /^Results, page 1: SPESIFICATIONS OF THE TRAINING\./, `${program}: the Results page's words`);
   await accessibilityFaults(page, `${program} on a Results page`);
   for (let wait = 0; wait < 3; ++wait) await tapPicture(page, `${program} phone: Results page ${wait + 1}`);
   await tapMenu(page, 4, `${program} phone: the menu after Results`);  // STOP
@@ -510,7 +519,8 @@ async function testKeyboard(browser, base, program) {
   await smallPage.goto(`${base}/${program}.html?example=letters&delay=0`);
   await until(smallPage, `${program}: the menu at 800 x 600`);
   const narrow = await checkLayout(smallPage, `${program} at 800 x 600`);
-  assert.ok(narrow.screen[1] >= 640, `${program}: the picture at 800 x 600 is ${narrow.screen[1]} px wide`);
+  // The keys below it take their room: the picture is smaller than 1x.
+  assert.ok(narrow.screen[1] >= 500, `${program}: the picture at 800 x 600 is ${narrow.screen[1]} px wide`);
   await small.close();
 }
 
@@ -630,8 +640,10 @@ async function testOffline(browser, base, program, requested) {
   assert.deepStrictEqual([manifest.start_url, manifest.display, manifest.icons.length], [`${program}.html`, 'standalone', 1],
                          `${program}: the manifest`);
   await context.setOffline(true);
+  const started = Date.now();
   await page.reload();
   await until(page, `${program}: the menu offline`);
+  console.log(`${program}: ${((Date.now() - started) / 1000).toFixed(2)} s from an offline reload to the menu`);
   assert.ok(await page.evaluate(() => zorvane.frame() !== null), `${program}: a picture offline`);
   await context.setOffline(false);
   const before = requested.length;
@@ -691,13 +703,16 @@ async function testExamples(browser, base, program) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(`${base}/${program}.html?example=nope`);
-  await until(page, `${program}: the menu of an unknown example`);
-  const chosen = await page.$eval('#example', select => select.selectedOptions[0].textContent);
-  assert.strictEqual(chosen, 'nope: no such example (the folder starts empty)', `${program}: the chooser on ?example=nope`);
+  await page.waitForFunction(() => document.getElementById('alert').textContent !== '');
+  const folders = fs.readdirSync(examples).filter(name => fs.statSync(path.join(examples, name)).isDirectory()).sort();
+  const refusal = await page.textContent('#alert');
+  assert.match(refusal, /^There is no example "nope": the examples are /, `${program}: ?example=nope`);
+  assert.deepStrictEqual(refusal.replace(/^.*the examples are /, '').replace(/\.$/, '').split(', ').sort(), folders,
+                         `${program}: the examples named`);
+  assert.ok(await page.isVisible('#defaults'), `${program}: the way on after an unknown example`);
 
   await page.goto(`${base}/${program}.html?example=letters&delay=0`);
   await until(page, `${program}: the menu`);
-  const folders = fs.readdirSync(examples).filter(name => fs.statSync(path.join(examples, name)).isDirectory()).sort();
   const offered = await page.$$eval('#example option', options => options.map(o => [o.value, o.textContent]));
   assert.deepStrictEqual(offered.map(([value]) => value).sort(), folders, `${program}: the examples offered`);
   assert.ok(offered.every(([value, text]) => text.startsWith(value + ': ') && !text.includes('\n')), `${program}: ${offered}`);
@@ -710,6 +725,8 @@ async function testExamples(browser, base, program) {
   await page.evaluate(() => zorvane.keys('PP\r   '));
   await until(page, `${program}: the menu after a Run`);
   await page.selectOption('#example', 'default');
+  assert.strictEqual(asked.length, 0, `${program}: a choice alone loads nothing`);
+  await page.click('#load');
   assert.strictEqual(asked.length, 1, `${program}: the question before losing a Run's files`);
   assert.match(asked[0], /annout1\.dat/, `${program}: the question names the files`);
   assert.strictEqual(await page.$eval('#example', select => select.value), 'letters', `${program}: the choice kept`);
@@ -721,7 +738,8 @@ async function testExamples(browser, base, program) {
   second.on('dialog', dialog => { throw new Error(`${program}: asked with nothing to lose: ${dialog.message()}`); });
   await second.goto(`${base}/${program}.html?example=letters`);
   await until(second, `${program}: the menu`);
-  await Promise.all([second.waitForNavigation(), second.selectOption('#example', 'default')]);
+  await second.selectOption('#example', 'default');
+  await Promise.all([second.waitForNavigation(), second.click('#load')]);
   assert.ok(second.url().includes('example=default'), `${program}: the change without loss`);
   await fresh.close();
 }
@@ -745,7 +763,7 @@ async function testPatternEditor(browser, base, program) {
   await tapKeys(page, ['s']);
   await until(page, `${program}: the editor after saving`);
   await tapKeys(page, ['Escape']);
-  await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').endsWith('the command menu'));
+  await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').includes('the command menu'));
   await until(page, `${program}: the menu after the editor`);
   const lines = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'), 'latin1').split('\r\n');
   const row = lines[8 + 2];
@@ -755,31 +773,516 @@ async function testPatternEditor(browser, base, program) {
   await context.close();
 }
 
-// A bad address option: one line that names it and why, no command-line help, and a way
-// to start with the defaults.
+// A bad address option: one line that names it and why, every bad one named, at the top
+// of a phone's screen and on the picture with a way to start with the defaults, no
+// command-line help.
 async function testRefusals(browser, base, program) {
+  const bogus = /The address option set=bogus=1 is refused: unknown parameter "bogus"[^.]*\./;
+  const delay = /The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000, not '-5'\./;
+  const huge = /The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range[^.]*\./;
   const cases = [
-    ['set=bogus=1', /^The address option set=bogus=1 is refused: unknown parameter "bogus"/],
-    ['delay=-5', /^The address option delay=-5 is refused: it needs a whole number of milliseconds from 0 to 1000, not '-5'\.$/],
-    ['set=learningRate=1e999', /^The address option set=learningRate=1e999 is refused: the value of learningRate is not a real number in range/],
+    ['set=bogus=1', [bogus]],
+    ['delay=-5', [delay]],
+    ['set=learningRate=1e999', [huge]],
+    ['set=bogus=1&delay=-5&set=net1Cycles=60&set=learningRate=1e999', [delay, bogus, huge]],
   ];
-  const context = await browser.newContext();
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
   const page = await context.newPage();
-  for (const [option, line] of cases) {
+  for (const [option, lines] of cases) {
     await page.goto(`${base}/${program}.html?example=letters&${option}`);
-    await until(page, `${program}: the refusal of ${option}`, true);
-    const shown = await page.evaluate(() => ({ alert: document.querySelector('[role="alert"]').textContent,
-                                               text: document.body.innerText,
-                                               defaults: !document.getElementById('defaults').hidden,
-                                               restart: !document.getElementById('restart').hidden }));
-    assert.match(shown.alert, line, `${program}: the refusal of ${option}`);
+    await page.waitForFunction(() => document.getElementById('alert').textContent !== '');
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('alert').getBoundingClientRect();
+      return { alert: document.getElementById('alert').textContent, text: document.body.innerText,
+               onScreen: box.top >= 0 && box.bottom <= innerHeight,
+               covered: document.getElementById('overlay-text').textContent,
+               defaults: document.getElementById('defaults').checkVisibility(),
+               restart: document.getElementById('restart').checkVisibility() };
+    });
+    assert.strictEqual(shown.alert.match(/is refused/g).length, lines.length, `${program}: the refusals of ${option}`);
+    for (const line of lines) assert.match(shown.alert, line, `${program}: the refusal of ${option}`);
+    assert.ok(shown.onScreen, `${program}: the refusal of ${option} is off the screen`);
+    assert.ok(shown.covered.startsWith('The program did not start. '), `${program}: the picture after ${option}`);
     assert.ok(!shown.text.includes('/H'), `${program}: the command-line help is shown for ${option}`);
     assert.deepStrictEqual([shown.defaults, shown.restart], [true, false], `${program}: the buttons after ${option}`);
   }
+  await accessibilityFaults(page, `${program} after a refusal`);
   await Promise.all([page.waitForNavigation(), page.click('#defaults')]);
   assert.strictEqual(new URL(page.url()).search, '?example=letters', `${program}: the defaults' address`);
   await until(page, `${program}: the menu with the defaults`);
   await context.close();
+}
+
+// Every visible control at least 24 x 24 CSS px, the program's keys, the commands and
+// Start again at least 44 x 44.
+async function checkTargets(page, label) {
+  const small = await page.evaluate(() => [...document.querySelectorAll('button, a[href], input, select')]
+    .filter(e => e.checkVisibility())
+    .map(e => {
+      const box = e.getBoundingClientRect();
+      const large = e.matches('#keys button, #menu button, #viewer button, #restart, #defaults, #ok');
+      return { name: e.id || e.dataset.key || e.textContent.trim().slice(0, 20), width: box.width, height: box.height,
+               least: large ? 44 : 24 };
+    })
+    .filter(e => e.width < e.least - 0.5 || e.height < e.least - 0.5));
+  assert.deepStrictEqual(small, [], `${label}: targets too small`);
+}
+
+// The rectangle of each element, and whether it is all on the screen.
+function onScreen(page, selectors) {
+  return page.evaluate(list => list.map(selector => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    return { selector, box: [box.left, box.top, box.right, box.bottom].map(Math.round), shown: box.width > 0 &&
+             box.left >= 0 && box.top >= 0 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5 };
+  }), selectors);
+}
+
+// At each size of a phone, a tablet and a laptop, upright and on its side: the picture,
+// the keys and the Pause row on the screen during a Run, nothing wider than the page.
+async function testLayouts(browser, base, program) {
+  // Each with the picture's least width: as large as the screen leaves beside the keys.
+  const sizes = [[390, 844, true, 370], [844, 390, true, 480], [768, 1024, true, 720], [1024, 768, false, 600],
+                 [1280, 800, false, 720], [1366, 768, false, 640]];
+  for (const [width, height, touch, least] of sizes) {
+    const label = `${program} at ${width} x ${height}`;
+    const context = await browser.newContext({ viewport: { width, height }, hasTouch: touch, isMobile: touch });
+    const page = await context.newPage();
+    await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+    await until(page, `${label}: the menu`);
+    await checkTargets(page, `${label} at the menu`);
+    await page.evaluate(() => zorvane.keys('PP\r'));
+    await until(page, `${label}: the first wait of a Run`);
+    const layout = await checkLayout(page, label);
+    const seen = await onScreen(page, ['#screen', '#keys', '#viewer', '#pause', '#words']);
+    assert.ok(seen.every(e => e.shown), `${label}: off the screen in a Run: ${JSON.stringify(seen)}`);
+    assert.ok(layout.screen[1] >= least, `${label}: the picture is only ${layout.screen[1]} px wide`);
+    await checkTargets(page, `${label} in a Run`);
+    await context.close();
+  }
+}
+
+// A page of one build, then the next one deployed with older file dates under a host's
+// usual caching: html, script and module of the second build come together, online and
+// offline.
+async function testUpdates(browser, otherBase, program, webDir) {
+  const builds = [1, 2].map(build => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `zorvane-build${build}-`));
+    for (const name of fs.readdirSync(webDir)) {
+      if (fs.statSync(path.join(webDir, name)).isFile()) fs.copyFileSync(path.join(webDir, name), path.join(dir, name));
+    }
+    const html = path.join(dir, `${program}.html`);
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/\?v=\w+/g, `?v=build${build}`)
+      .replace('<meta charset="utf-8">', `<meta charset="utf-8"><meta name="test-build" content="${build}">`));
+    fs.appendFileSync(path.join(dir, `${program}.js`), `\n;window.testBuild = ${build};\n`);
+    // A custom section at the end of the module: its name says the build.
+    const name = Buffer.from(`build${build}`);
+    fs.appendFileSync(path.join(dir, `${program}.wasm`), Buffer.concat([Buffer.from([0, name.length + 1, name.length]), name]));
+    return dir;
+  });
+  const old = new Date('2001-01-01T00:00:00Z');
+  for (const name of fs.readdirSync(builds[1])) fs.utimesSync(path.join(builds[1], name), old, old);
+  let root = builds[0];
+  const server = http.createServer((request, response) => {
+    const file = path.join(root, path.basename(new URL(request.url, 'http://host').pathname));
+    if (!fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    const modified = fs.statSync(file).mtime;
+    const since = request.headers['if-modified-since'];
+    const headers = { 'Last-Modified': modified.toUTCString(), 'Cache-Control': 'max-age=3600' };
+    if (since && new Date(since) >= new Date(modified.toUTCString())) {
+      response.writeHead(304, headers);
+      response.end();
+      return;
+    }
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+    response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;  // an origin of its own: a worker of its own
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  // The module the page compiled, by the custom section that names its build.
+  await context.addInitScript(() => {
+    const seen = result => {
+      const module = result.module || result;
+      window.testModuleBuild = ['1', '2'].find(b => WebAssembly.Module.customSections(module, 'build' + b).length > 0);
+      return result;
+    };
+    const streaming = WebAssembly.instantiateStreaming, compile = WebAssembly.instantiate;
+    WebAssembly.instantiateStreaming = (...args) => streaming(...args).then(seen);
+    WebAssembly.instantiate = (...args) => compile(...args).then(seen);
+  });
+  // The build each of the three files came from.
+  const shown = () => page.evaluate(() => ({ html: document.querySelector('meta[name="test-build"]').content,
+                                             js: String(window.testBuild), wasm: window.testModuleBuild }));
+  try {
+    await page.goto(`${base}/${program}.html?example=letters`);
+    await until(page, `${program}: build 1`);
+    assert.strictEqual(await page.evaluate(() => zorvane.offlineReady()), true, `${program}: kept for offline use`);
+    assert.deepStrictEqual(await shown(), { html: '1', js: '1', wasm: '1' }, `${program}: the first visit`);
+    root = builds[1];
+    for (const [when, offline] of [['after the update', false], ['offline after it', true]]) {
+      await context.setOffline(offline);
+      await page.reload();
+      await until(page, `${program}: ${when}`);
+      assert.deepStrictEqual(await shown(), { html: '2', js: '2', wasm: '2' }, `${program}: the files ${when}`);
+    }
+  } finally {
+    await context.close();
+    server.close();
+    for (const dir of builds) fs.rmSync(dir, { recursive: true });
+  }
+}
+
+// Every change of the live line from now on, with the page's time.
+function recordWords(page) {
+  return page.evaluate(() => {
+    window.wordsSaid = [];
+    new MutationObserver(() => wordsSaid.push([performance.now(), document.getElementById('words').textContent]))
+      .observe(document.getElementById('words'), { childList: true, characterData: true, subtree: true });
+  });
+}
+
+// The menu's buttons follow the program's bar and work it by its keys; the live line next
+// to the picture says in sentences what the screen is and where a Run is, a few times a
+// Run, not at every pattern; the Results in words are the program's own summary of the
+// Run; the end is said, with Start again on the picture.
+async function testScreenInWords(browser, base, program, webDir, native) {
+  const settings = exampleArguments('letters');
+  const folder = exampleFolder('letters');
+  runNative(native, folder, ['--batch', ...settings], '');
+  const summary = childProcess.spawnSync(native, ['--summary'], { cwd: folder, encoding: 'latin1' }).stdout.trim();
+  fs.rmSync(folder, { recursive: true });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  // A Run of some seconds between its first two waits: 8 patterns of 150 cycles, 5 ms each.
+  await page.goto(`${base}/${program}.html?example=letters&delay=5`);
+  await until(page, `${program}: the menu`);
+  const current = () => page.$$eval('#menu button[aria-current="true"]', buttons => buttons.map(b => b.textContent));
+  assert.deepStrictEqual(await current(), ['Help'], `${program}: the command shown current`);
+  assert.ok(await page.evaluate(() => document.getElementById('stage').contains(document.getElementById('words'))),
+            `${program}: the live line is beside the picture`);
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction(() => document.getElementById('words').textContent.startsWith('The command menu: Make is selected.'));
+  assert.deepStrictEqual(await current(), ['Make'], `${program}: the current command after Down`);
+  assert.match((await spoken(page)).label, /the command menu, Make selected$/, `${program}: the picture's label after Down`);
+
+  // Run by its button from the keyboard: Up, Down and Return reach the program.
+  await page.focus('#menu button[data-line="2"]');
+  await page.keyboard.press('Enter');
+  await until(page, `${program}: the first wait of the Run`);
+  assert.strictEqual((await spoken(page)).words, 'Waiting for a key: press Space to go on. Network 1 is learning: pattern 1 of 8.');
+  assert.ok(await page.isHidden('#menu') && await page.isVisible('#pause'), `${program}: the rows in a Run`);
+  await recordWords(page);
+  await page.evaluate(() => zorvane.keys(' '));
+  await until(page, `${program}: the second wait of the Run`);
+  const said = await page.evaluate(() => wordsSaid);
+  const learning = said.filter(([, text]) => /^Network [12] is learning: /.test(text));
+  assert.ok(learning.length >= 2 && learning.some(([, text]) => /^Network 1 is learning: pattern [2-8] of 8\.$/.test(text)),
+            `${program}: where the Run is: ${JSON.stringify(said)}`);
+  for (let i = 1; i < learning.length; ++i) {
+    assert.ok(learning[i][0] - learning[i - 1][0] >= 1900, `${program}: the live line changed too often: ${JSON.stringify(said)}`);
+  }
+  assert.match(said[said.length - 1][1], /^Waiting for a key: press Space to go on\. Network 2 is learning: /);
+  await page.evaluate(() => zorvane.keys('  '));
+  await until(page, `${program}: the menu after the Run`);
+
+  await page.click('#menu button[data-line="3"]');
+  await page.waitForFunction(() => document.getElementById('words').textContent.includes('Classes of the training'));
+  assert.strictEqual((await page.textContent('#summary')).trim(), summary, `${program}: the Results in words`);
+  const classes = summary.split('\n').filter(line => /^\s+\d+\s+\d+\s+\d+$/.test(line))
+    .map(line => line.trim().split(/\s+/)).map(([n, unit]) => `${n}: ${unit}`).join(', ');
+  assert.ok((await spoken(page)).words.includes(`Classes of the training patterns: ${classes}.`),
+            `${program}: the classes said: ${(await spoken(page)).words}`);
+  await page.evaluate(() => zorvane.keys('   '));
+  await until(page, `${program}: the menu after Results`);
+  await page.click('#menu button[data-line="4"]');
+  await until(page, `${program}: the end after STOP`, true);
+  said.length = 0;
+  const end = await page.evaluate(() => {
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const cover = document.getElementById('overlay').getBoundingClientRect();
+    return { words: document.getElementById('words').textContent, text: document.getElementById('overlay-text').textContent,
+             covers: [cover.left, cover.top, cover.right, cover.bottom].join() ===
+                     [picture.left, picture.top, picture.right, picture.bottom].join(),
+             restart: document.getElementById('overlay').contains(document.getElementById('restart')) &&
+                      document.getElementById('restart').checkVisibility() };
+  });
+  assert.deepStrictEqual(end, { words: 'The program has ended. Start again is on the picture.', text: 'The program has ended.',
+                                covers: true, restart: true }, `${program}: the end`);
+  await page.click('#restart');
+  await until(page, `${program}: the menu after Start again`);
+  assert.ok(await page.isHidden('#overlay'), `${program}: the cover after Start again`);
+  await context.close();
+}
+
+// The full-screen button puts the picture alone on the screen, and back.
+async function testFullScreen(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters`);
+  await until(page, `${program}: the menu`);
+  await page.tap('#full-screen');
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'picture');
+  const box = await page.locator('#screen').boundingBox();
+  assert.ok(box.height >= 380, `${program}: the picture in full screen is ${box.height} px high`);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => !document.fullscreenElement);
+  await context.close();
+}
+
+// Whether the page took each key from the browser, and whether one reached the program.
+async function pressedKeys(page, keys) {
+  await page.evaluate(() => {
+    if (!window.keysTaken) {
+      addEventListener('keydown', event => {
+        if (!['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) keysTaken.push(event.defaultPrevented);
+      });
+    }
+    window.keysTaken = [];
+  });
+  const before = await page.evaluate(() => zorvane.inputs());
+  for (const key of keys) await page.keyboard.press(key);
+  return { taken: await page.evaluate(() => keysTaken), inputs: await page.evaluate(() => zorvane.inputs()) - before };
+}
+
+// Nothing of a session is lost: the link opens in a tab of its own and can be copied, the
+// address shows the settings after Make without a reload, a reload asks once the folder
+// holds a Run, and the browser keeps its keys but on the picture's own.
+async function testNothingLost(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  await page.evaluate(() => { window.sameDocument = true; });
+  await page.evaluate(() => zorvane.keys('P\r5\r60\r\r'));
+  await until(page, `${program}: the menu after Make`);
+  await page.waitForFunction(() => location.search.includes('set=net1Cycles=60'));
+  assert.ok(await page.evaluate(() => window.sameDocument), `${program}: the address changed by a reload`);
+  const link = await page.getAttribute('#share', 'href');
+  assert.strictEqual(new URL(link).search, new URL(page.url()).search, `${program}: the address and the link`);
+  assert.deepStrictEqual([await page.getAttribute('#share', 'target'), await page.getAttribute('#share', 'rel')],
+                         ['_blank', 'noopener'], `${program}: the link's tab`);
+  await page.click('#copy-link');
+  assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()), link, `${program}: the link copied`);
+  await page.evaluate(() => zorvane.keys('PP\r   '));
+  await until(page, `${program}: the menu after a Run`);
+  const files = await page.evaluate(() => zorvane.files().length);
+  const [opened] = await Promise.all([context.waitForEvent('page'), page.click('#share')]);
+  await until(opened, `${program}: the menu of the link's page`);
+  await opened.close();
+  assert.strictEqual(await page.evaluate(() => zorvane.files().length), files, `${program}: files lost opening the link`);
+
+  // The browser's keys: with Ctrl, Alt or Meta, and F5 and F6 off the picture; on it, F5
+  // at the menu is no one's (and reloads nothing).
+  await page.focus('#screen');
+  let pressed = await pressedKeys(page, ['Control+f', 'Control+l', 'Control+p', 'Control+d', 'Control+s',
+                                         'Control+Shift+I', 'Alt+d', 'F5', 'ArrowDown']);
+  assert.deepStrictEqual(pressed, { taken: [false, false, false, false, false, false, false, true, true], inputs: 1 },
+                         `${program}: the keys on the picture`);
+  await page.focus('#run');
+  pressed = await pressedKeys(page, ['F6']);
+  assert.deepStrictEqual(pressed, { taken: [false], inputs: 0 }, `${program}: F6 off the picture`);
+  const asked = [];
+  page.on('dialog', dialog => { asked.push(dialog.type()); dialog.dismiss(); });
+  await page.click('#screen');  // the user's gesture a question needs
+  await page.evaluate(() => { location.reload(); });
+  await page.waitForTimeout(500);
+  assert.deepStrictEqual(asked, ['beforeunload'], `${program}: a reload with a Run's files`);
+  assert.ok(await page.evaluate(() => window.sameDocument && zorvane.files().length), `${program}: the page was reloaded`);
+  await context.close();
+}
+
+// Patterns generated: `count` of them, each cell on with a chance of one half.
+function randomPatterns(count) {
+  const lines = [];
+  for (let i = 0; i < count * 8; ++i) {
+    let row = '';
+    for (let c = 0; c < 8; ++c) row += Math.random() < 0.5 ? '1' : '0';
+    lines.push(row);
+  }
+  return Buffer.from(lines.join('\r\n') + '\r\n', 'latin1');
+}
+
+// Uploads within bounds: a note on patterns past the count, the warnings again after Make,
+// files too large, empty or binary refused; a link only as large as opens, and one that
+// unpacks past the limit read as nothing.
+async function testUploadBounds(browser, base, program) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  const training = fs.readFileSync(path.join(examples, 'letters', 'anninn1.dat'));
+  const test = fs.readFileSync(path.join(examples, 'letters', 'anntest1.dat'));
+  const warned = () => page.$$eval('#warnings li', items => items.map(item => item.textContent));
+  await page.setInputFiles('#upload', [
+    { name: 'anninn1.dat', mimeType: 'text/plain', buffer: Buffer.concat(Array(8).fill(training)) },
+    { name: 'anntest1.dat', mimeType: 'text/plain', buffer: test.subarray(0, 4 * 80) },
+  ]);
+  await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 2);
+  assert.deepStrictEqual(await warned(), [
+    'anninn1.dat: the file holds 64 patterns; the Run reads the first 8 (Number of Input patterns) and ignores the rest',
+    'anntest1.dat: the file holds 4 patterns, fewer than Number of Input patterns (8); the Run reads the other 4 patterns as empty',
+  ], `${program}: the warnings of the upload`);
+  await page.fill('#parameter-patternCount', '4');
+  await page.click('#apply');
+  await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 1);
+  assert.deepStrictEqual(await warned(), [
+    'anninn1.dat: the file holds 64 patterns; the Run reads the first 4 (Number of Input patterns) and ignores the rest',
+  ], `${program}: the warnings after Make`);
+  await until(page, `${program}: the menu after Make`);
+
+  const refusals = [
+    [{ name: 'anninn1.dat', mimeType: 'text/plain', buffer: Buffer.alloc(5 * 1024 * 1024, '0') },
+     'anninn1.dat is not taken: it is 5.0 MB, and a file of the working folder is at most 4 MB'],
+    [{ name: 'anninn1.dat', mimeType: 'text/plain', buffer: Buffer.alloc(0) }, 'anninn1.dat is not taken: it is empty.'],
+    [{ name: 'anntest1.dat', mimeType: 'image/png', buffer: fs.readFileSync(path.join(repository, 'desktop', 'icons', 'zorvane-256.png')) },
+     'anntest1.dat is not taken: it is not a pattern file ('],
+  ];
+  const before = await page.evaluate(() => [zorvane.file('anninn1.dat').length, zorvane.file('anntest1.dat').length]);
+  for (const [file, refusal] of refusals) {
+    await page.setInputFiles('#upload', [file]);
+    await page.waitForFunction(text => document.getElementById('received').textContent.startsWith(text), refusal);
+  }
+  assert.deepStrictEqual(await page.evaluate(() => [zorvane.file('anninn1.dat').length, zorvane.file('anntest1.dat').length]),
+                         before, `${program}: a refused file was taken`);
+
+  // Two files of random patterns within the limit: too large for a link together.
+  await page.setInputFiles('#upload', [
+    { name: 'anninn1.dat', mimeType: 'text/plain', buffer: randomPatterns(40000) },
+    { name: 'anntest1.dat', mimeType: 'text/plain', buffer: randomPatterns(40000) },
+  ]);
+  await page.waitForFunction(() => document.getElementById('link-note').textContent.includes('too large for a link'), null,
+                             { timeout: 30000 });
+  assert.match(await page.textContent('#link-note'), /^Your patterns are too large for a link: download the files \(a link carries files up to 1,000,000 characters\)\.$/);
+  assert.strictEqual(await page.getAttribute('#share', 'href'), null, `${program}: a link too large`);
+  assert.ok(await page.isDisabled('#copy-link'), `${program}: Copy of a link too large`);
+  await context.close();
+
+  // A short link that unpacks to 8 MB: read no further than the limit.
+  const bomb = zlib.deflateRawSync(Buffer.alloc(8 * 1024 * 1024, '0'), { level: 9 }).toString('base64url');
+  const opened = await browser.newContext();
+  const linked = await opened.newPage();
+  await linked.goto(`${base}/${program}.html?example=letters&delay=0#anninn1.dat=${bomb}`);
+  await until(linked, `${program}: the menu of a link past the limit`);
+  assert.strictEqual(await linked.textContent('#alert'), 'The link\'s anninn1.dat cannot be read; the example\'s is used.');
+  assert.ok(Buffer.from(await linked.evaluate(() => [...zorvane.file('anninn1.dat')])).equals(training),
+            `${program}: the example's patterns after a link past the limit`);
+  await opened.close();
+}
+
+// The example list moves by the keyboard without loading; Enter loads the one chosen.
+// Esc in the typing field ends the typing, not the program.
+async function testKeyboardChoices(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  await page.click('#type');
+  const before = await page.evaluate(() => zorvane.inputs());
+  await page.keyboard.press('Escape');
+  assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('typing').hidden, document.activeElement.id,
+                                                    zorvane.inputs(), zorvane.exitCode()]),
+                         [true, 'screen', before, null], `${program}: Esc in the typing field`);
+  await page.focus('#example');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.waitForTimeout(300);
+  assert.ok(new URL(page.url()).search.includes('example=letters'), `${program}: the list loaded on a move`);
+  assert.notStrictEqual(await page.$eval('#example', select => select.value), 'letters', `${program}: the list did not move`);
+  const chosen = await page.$eval('#example', select => select.value);
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  assert.ok(new URL(page.url()).search.includes(`example=${chosen}`), `${program}: Enter on the list`);
+  await context.close();
+}
+
+// The page's own controls: the parameters as labelled fields with ranges and a line each,
+// applied by Make, then Run by its button: the same files as the native Run; a value out
+// of range named and nothing sent; Reset asks, then starts on the example's patterns.
+async function testPageControls(browser, base, program, expectedFiles) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.addInitScript(() => { window.toBase64 = bytes => btoa(String.fromCharCode(...bytes)); });
+  await page.goto(`${base}/${program}.html?example=letters&delay=0&set=${kAddressSetting}`);
+  await until(page, `${program}: the menu`);
+  const fields = await page.$$eval('#parameters input', inputs => inputs.map(input => ({
+    label: input.labels[0].textContent, about: document.getElementById(input.getAttribute('aria-describedby')).textContent })));
+  assert.strictEqual(fields.length, 9, `${program}: the parameters`);
+  assert.ok(fields.every(({ label, about }) => /^\d\. .+ \([\d.]+ to [\d.]+\)$/.test(label) && about.endsWith('.')),
+            `${program}: the parameters' labels: ${JSON.stringify(fields)}`);
+  assert.strictEqual(await page.inputValue('#parameter-maxRandom'), '0.5', `${program}: a value set by the address`);
+  assert.ok(await page.isHidden('#viewer'), `${program}: Pause at the menu`);
+  const inputs = await page.evaluate(() => zorvane.inputs());
+  // Out of range, and a form the program's reading stops at with a run-time error.
+  await page.fill('#parameter-learningRate', '2');
+  await page.fill('#parameter-maxRandom', '.5');
+  await page.tap('#apply');
+  assert.strictEqual(await page.textContent('#form-note'), 'Not applied: Learning speed needs a number such as 0.25 ' +
+                     'from 0 to 1; Largest random weight needs a number such as 0.25 from 0 to 1.');
+  await page.fill('#parameter-maxRandom', '0.5');
+  assert.strictEqual(await page.evaluate(() => zorvane.inputs()), inputs, `${program}: keys sent for a value refused`);
+  await page.fill('#parameter-learningRate', '0.005');
+  await page.fill('#parameter-net1Cycles', '60');
+  await page.tap('#apply');
+  await until(page, `${program}: the menu after Make`);
+  await page.waitForFunction(() => document.getElementById('share').href.includes('net1Cycles=60'));
+  await page.tap('#run');
+  await until(page, `${program}: the first wait of the Run`);
+  assert.ok(await page.isVisible('#words') && await page.isVisible('#pause'), `${program}: the progress and Pause in a Run`);
+  await page.evaluate(() => zorvane.keys('   '));
+  await until(page, `${program}: the menu after the Run`);
+  compareFiles(`${program} by the page's controls`, await pageFiles(page), expectedFiles);
+  const asked = [];
+  page.on('dialog', dialog => { asked.push(dialog.message()); dialog.accept(); });
+  await page.tap('#reset');
+  await until(page, `${program}: the menu after Reset`);
+  assert.strictEqual(asked.length, 1, `${program}: Reset asks first`);
+  assert.deepStrictEqual((await page.evaluate(() => zorvane.files())).sort(), ['anninn1.dat', 'anntest1.dat'],
+                         `${program}: the folder after Reset`);
+  await context.close();
+}
+
+// axe-core finds nothing, of any impact, in every state of the program on a phone and on
+// a laptop.
+async function testAccessibility(browser, base, program) {
+  for (const [width, height, touch] of [[390, 844, true], [1280, 800, false]]) {
+    const context = await browser.newContext({ viewport: { width, height }, hasTouch: touch, isMobile: touch });
+    const page = await context.newPage();
+    const at = async (what, keys, ended = false) => {
+      if (keys) await page.evaluate(k => zorvane.keys(k), keys);
+      await until(page, `${program} at ${width} x ${height}: ${what}`, ended);
+      await accessibilityFaults(page, `${program} at ${width} x ${height}: ${what}`);
+    };
+    await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+    await at('the menu');
+    await at('Help', '\r');
+    await at('the menu after Help', ' ');
+    await at('Make', 'P\r');
+    await at('the menu after Make', '\r');
+    await at('a key wait of a Run', 'PP\r');
+    await page.click('#pause');
+    await page.evaluate(() => zorvane.keys(' '));
+    await page.waitForFunction(() => document.title.includes('paused') && !zorvane.waiting());
+    await accessibilityFaults(page, `${program} at ${width} x ${height}: a Run drawn`);
+    await page.click('#pause');
+    await at('a key wait of a Run', '');
+    await at('the menu after the Run', '  ');
+    await at('Results', 'PPP\r');
+    await at('the menu after Results', '   ');
+    await page.click('button[data-draw="anninn1.dat"]');
+    await at('the pattern editor');
+    await page.evaluate(() => zorvane.keys('\x1b'));
+    await page.waitForFunction(() => document.getElementById('screen').getAttribute('aria-label').includes('the command menu'));
+    await at('the error box', 'P\r4\rabc\r');
+    await page.click('#ok');
+    await at('the end', '', true);
+    await context.close();
+  }
 }
 
 async function main() {
@@ -806,7 +1309,9 @@ async function main() {
     };
   });
   try {
-    for (const program of programs) await testProgram(browser, base, requested, path.resolve(nativeDir), program);
+    for (const program of programs) {
+      await testProgram(browser, base, requested, path.resolve(webDir), path.resolve(nativeDir), program);
+    }
   } finally {
     await chromiumProcess.close();
     server.close();
