@@ -19,8 +19,8 @@ CMAKE_ARGS ?=
 # Debian packages the build needs (debian/control's Build-Depends), and those the tests add.
 BUILD_PACKAGES := g++ cmake make pkg-config libpng-dev libsdl2-dev libgif-dev
 PACKAGES := $(BUILD_PACKAGES) python3 libgtest-dev libbenchmark-dev
-# Only the window test under a virtual display needs these.
-WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
+# Only the window tests under a virtual display, with a window manager, need these.
+WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick openbox
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The browser build and its test in a real browser.
 WEB_PACKAGES := emscripten node-acorn nodejs chromium

@@ -20,6 +20,7 @@
 
 #include "platform/hosts/key_table.h"
 #include "platform/hosts/window_backends.h"
+#include "platform/hosts/x_errors.h"
 #include "platform/picture/message_box.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
@@ -69,8 +70,12 @@ class WindowBackend final : public Backend {
     if (window_ != nullptr) return true;
     // Ctrl+C in the terminal keeps its usual meaning, as in the headless program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Before the video system starts, so that what it keeps as the previous handlers, and
+    // puts back as it closes the display, are ours; again once it has loaded X.
+    handleXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(error);
     sdlStarted_ = true;
+    handleXErrors();
     // Without a display the video system falls back to a driver that shows nothing; the
     // program would then wait for keys nobody can type. Only a user who asked for such a
     // driver gets it.
@@ -111,28 +116,33 @@ class WindowBackend final : public Backend {
     return true;
   }
 
+  // Closes the window once: a stop that comes while it closes (a signal, an exit from
+  // inside the window system) finds nothing left to close.
   void close() override {
+    if (closing_) return;
+    closing_ = true;
     if (activeWindow == this) {
       Surface::setTickHook(nullptr);
       activeWindow = nullptr;
     }
-    if (audio_ != 0) {
-      SDL_CloseAudioDevice(audio_);
-      audio_ = 0;
-    }
-    if (canvas_ != nullptr) {
-      SDL_FreeSurface(canvas_);
-      canvas_ = nullptr;
-    }
-    surface_ = nullptr;  // the window's own, freed with it
-    if (window_ != nullptr) {
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-    }
     if (sdlStarted_) {
-      SDL_Quit();
       sdlStarted_ = false;
+      closeDespiteXErrors(&closeWindowSystem, this);
     }
+    audio_ = 0;
+    canvas_ = nullptr;
+    surface_ = nullptr;
+    window_ = nullptr;
+    closing_ = false;
+  }
+
+  static void closeWindowSystem(void* self) {
+    auto& window = *static_cast<WindowBackend*>(self);
+    if (window.audio_ != 0) SDL_CloseAudioDevice(window.audio_);
+    if (window.canvas_ != nullptr) SDL_FreeSurface(window.canvas_);
+    // The framebuffer is the window's own, freed with it.
+    if (window.window_ != nullptr) SDL_DestroyWindow(window.window_);
+    SDL_Quit();
   }
 
   bool keyWaiting() override {
@@ -650,6 +660,7 @@ class WindowBackend final : public Backend {
 
   BackendOptions options_;
   bool sdlStarted_ = false;
+  bool closing_ = false;
   SDL_Window* window_ = nullptr;
   // The window's framebuffer and its size when last drawn; the canvas stands in for it
   // where its pixels are not four bytes.
