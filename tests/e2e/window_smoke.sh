@@ -230,9 +230,7 @@ window_shows "$picture_start" 2 scaled || fail "the scaled window does not show 
 for size in 1400x1000:2 900x560:1; do
   xdotool windowsize --sync "$window" "${size%x*}" "$(echo "$size" | sed 's/.*x//; s/:.*//')" ||
     fail "the window could not be resized to ${size%:*}"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  window_width=$WIDTH
-  window_height=$HEIGHT
+  window_place "$window"
   [ "${window_width}x${window_height}" = "${size%:*}" ] ||
     fail "the window is ${window_width}x${window_height} after resizing to ${size%:*}"
   window_shows "$picture_start" "${size#*:}" "resized-${size%:*}" ||

@@ -142,16 +142,24 @@ find_window() {  # OUTPUT_DIR (whose stdout and stderr are shown when the progra
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window named $name appeared within 10 s"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  window_x=$X
-  window_y=$Y
-  window_width=$WIDTH
-  window_height=$HEIGHT
+  # Where the window's own pixels lie on the screen, inside a window manager's frame.
+  window_place "$window"
   if [ "$window_manager" = 1 ]; then
     xdotool windowactivate --sync "$window" || fail "the window could not be activated"
   else
     xdotool windowfocus --sync "$window" || fail "the window could not be given the focus"
   fi
+}
+
+# Sets window_x, window_y, window_width and window_height of WINDOW: its own pixels, on
+# the screen (a window manager's frame is left out).
+window_place() {  # WINDOW
+  local info
+  info=$(xwininfo -id "$1") || fail "xwininfo knows no window $1"
+  window_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  window_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  window_width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  window_height=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
 
 wait_for_end() {  # SECONDS -> exit code in $run_rc
