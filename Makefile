@@ -3,7 +3,7 @@
 #   make test   installs what is missing, builds, runs every test through CTest
 #   make test-clang   the same with clang++ in $(BUILD)-clang/
 #   make install      a Release build without tests installed stripped (PREFIX=DIR, default /usr/local)
-#   make package      the Debian package, zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
+#   make package      the Debian source package and zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
 #   make web          both programs for the browser, in build-web/ (see web/page.html)
 #   make test-web     both pages in headless chromium against the native programs
 #   make test-report  the --report page of both programs in headless chromium
@@ -19,8 +19,8 @@ CMAKE_ARGS ?=
 # Debian packages the build needs (debian/control's Build-Depends), and those the tests add.
 BUILD_PACKAGES := g++ cmake make pkg-config libpng-dev libsdl2-dev libgif-dev
 PACKAGES := $(BUILD_PACKAGES) python3 libgtest-dev libbenchmark-dev
-# Only the window test under a virtual display needs these.
-WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick
+# Only the window tests under a virtual display, with a window manager, need these.
+WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick openbox
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # A planned sweep's test runs it on GNU parallel and on a single-node Slurm of its own.
 CLUSTER_TEST_PACKAGES := parallel slurm-wlm munge
@@ -32,11 +32,13 @@ WEB_BUILD ?= build-web
 # installed them.
 WEB_NODE_PATH = "$$(ls -d /usr/share/nodejs /usr/lib/nodejs 2>/dev/null | head -n 1)$(if $(NODE_PATH),:$(NODE_PATH))"
 # The Debian package is built by dpkg-buildpackage with debhelper; lintian, man, appstreamcli
-# and desktop-file-validate check what it holds.
+# and desktop-file-validate check what it holds, autopkgtest runs debian/tests.
 PACKAGE_PACKAGES := dpkg-dev debhelper
-PACKAGE_CHECK_PACKAGES := lintian man-db appstream desktop-file-utils
+PACKAGE_CHECK_PACKAGES := lintian man-db appstream desktop-file-utils autopkgtest
 PREFIX     ?= /usr/local
 VERSION    := ${shell sed -n '1s/^zorvane (\([^)]*\)).*/\1/p' debian/changelog}
+# The upstream part of the Debian version (1.0.0 of 1.0.0-1): the orig tarball's.
+UPSTREAM_VERSION := $(firstword $(subst -, ,$(VERSION)))
 # The arm64 cross build: the cross compiler, the emulator, the arm64 libraries (multiarch).
 AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64 libgif-dev:arm64
 
@@ -116,21 +118,15 @@ install: deps-build
 	cmake --build $(BUILD)-install -j $(JOBS)
 	cmake --install $(BUILD)-install --strip
 
-# The source package in debian/, built from a copy of the tree (the files git knows, or
-# the whole tree outside git) in $(BUILD)-package/zorvane-VERSION/, without its tests:
-# dpkg-buildpackage puts the .deb, its -dbgsym .deb, .buildinfo and .changes beside it.
+# The Debian source package (3.0 (quilt)) and the binary packages, in $(BUILD)-package/: the
+# upstream tarball zorvane_UPSTREAM.orig.tar.gz made from the tree and unpacked with debian/
+# (tools/make-source-tree), then dpkg-buildpackage without the tests puts the .dsc, the
+# .debian.tar.xz, the .debs (the -dbgsym too), the .buildinfo and the .changes beside it.
 package: deps-package
-	rm -rf $(BUILD)-package && mkdir -p $(BUILD)-package/zorvane-$(VERSION)
-	@if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
-	  git ls-files -co --exclude-standard | while IFS= read -r f; do \
-	    if [ -e "$$f" ] || [ -L "$$f" ]; then printf '%s\0' "$$f"; fi; done \
-	  | tar --null --no-recursion -T - -cf - | tar -xf - -C $(BUILD)-package/zorvane-$(VERSION); \
-	else \
-	  tar --exclude='./build*' --exclude=./demo --exclude=node_modules -cf - . \
-	  | tar -xf - -C $(BUILD)-package/zorvane-$(VERSION); \
-	fi
-	cd $(BUILD)-package/zorvane-$(VERSION) && \
-	  DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" dpkg-buildpackage -us -uc -b -Pnocheck
+	rm -rf $(BUILD)-package
+	./tools/make-source-tree $(UPSTREAM_VERSION) $(BUILD)-package
+	cd $(BUILD)-package/zorvane-$(UPSTREAM_VERSION) && \
+	  DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" dpkg-buildpackage -us -uc -Pnocheck
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)

@@ -166,20 +166,11 @@ int runPatternTool(const CommandLine& cli) {
   }
 }
 
-// --workspace: the folder is made and the examples copied before anything is shown.
+// --workspace: the folder is made and the examples copied before anything is shown; when
+// none can be made, the start screen says why.
 bool prepareTheWorkspace(CommandLine& cli) {
-  if (cli.workspaceFolder.empty()) cli.workspaceFolder = defaultWorkspaceFolder();
+  cli.workspaceFolder = prepareTheWorkspaceFolder(cli.workspaceFolder);
   std::error_code failure;
-  const std::filesystem::path folder = std::filesystem::absolute(cli.workspaceFolder, failure);
-  if (!failure) cli.workspaceFolder = folder.lexically_normal().string();
-  while (cli.workspaceFolder.size() > 1 && cli.workspaceFolder.back() == '/') {
-    cli.workspaceFolder.pop_back();
-  }
-  std::string error;
-  if (!prepareWorkspace(cli.workspaceFolder, examplesFolder(), error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
-    return false;
-  }
   // The pictures go where the command line named them, whichever folder is chosen.
   if (!cli.screenshotDirectory.empty()) {
     const std::filesystem::path shots = std::filesystem::absolute(cli.screenshotDirectory, failure);

@@ -32,6 +32,11 @@ constexpr int kNameX = 64;
 constexpr int kNameColumns = 22;
 constexpr int kDescriptionX = 248;
 constexpr int kDescriptionColumns = 47;
+// The notes below the list (in its place when the list is empty).
+constexpr int kNotesTop = kListTop + kRows * kRowStep + 20;
+constexpr int kNotesBottom = 430;
+constexpr int kNoteStep = 12;
+constexpr int kNoteColumns = 74;
 
 // A text cut to `columns` characters, what the font cannot draw as '?'.
 std::string fitted(const std::string& text, std::size_t columns) {
@@ -59,6 +64,7 @@ struct StartScreen {
     outtextxy(150, 65, "Choose the folder to start in:");
     setcolor(kLightGrey);
     outtextxy(40, 90, fitted(folder, 72).c_str());
+    if (entries.empty()) return;  // no columns to head: the notes stand there
     heading(kNameX, "Folder");
     heading(kDescriptionX, "What it holds");
   }
@@ -98,6 +104,22 @@ struct StartScreen {
                                std::to_string(count - first - kRows) + " more below";
       setcolor(kLightGrey);
       outtextxy(kNameX, kListTop + kRows * kRowStep + 4, more.c_str());
+    }
+  }
+
+  // What the start had to say about the workspace, below the list in light red: the
+  // folders it could not take and why, and a copy of the examples that failed.
+  void drawNotes(const WorkspaceChoice& choice, int top) {
+    std::vector<std::string> notes;
+    for (const auto& [tried, reason] : choice.refused) notes.push_back(tried + " " + reason + ".");
+    if (!choice.copyProblem.empty()) notes.push_back(choice.copyProblem + ".");
+    int y = top;
+    setcolor(12);
+    for (const std::string& note : notes) {
+      for (std::size_t at = 0; at < note.size() && y <= kNotesBottom; at += kNoteColumns) {
+        outtextxy(kDigitX, y, fitted(note.substr(at, kNoteColumns), kNoteColumns).c_str());
+        y += kNoteStep;
+      }
     }
   }
 
@@ -164,11 +186,13 @@ void startInWorkspace(const std::string& folder, CommandLine& cli) {
   // The pace a Run will have unless the chosen folder says otherwise, shown meanwhile.
   setAnimationDelay(cli.delayGiven ? cli.window.delay : kWatchableDelay);
   if (openGraphics()) {
-    StartScreen screen{entries, folder};
+    StartScreen screen{entries, folder.empty() ? "No workspace could be made:" : folder};
     screen.drawHeading();
     screen.drawRows();
+    screen.drawNotes(workspaceChoice(), entries.empty() ? kListTop : kNotesTop);
     if (entries.empty()) {
-      screen.status("No folder with an anninn1.dat here. Escape ends.");
+      screen.status(folder.empty() ? "No workspace: the reasons are above. Escape ends."
+                                   : "No folder with an anninn1.dat here. Escape ends.");
       for (;;) {
         if (readKey() == kKeyEscape) endAtKeyWait();
       }

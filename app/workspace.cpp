@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "app/command_line.h"
@@ -148,37 +150,156 @@ std::string homeFolder() {
   return "/";
 }
 
+// The reason of the last failed system call, as the user reads it.
+std::string lastReason() { return std::strerror(errno); }
+
+// Writes `bytes` to a new file at `path` with `mode` (the umask applies); a file that is
+// not written whole is removed again.
+bool writeNewFile(const fs::path& path, const std::string& bytes, mode_t mode,
+                  std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) {
+    reason = lastReason();
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  const bool written = done == bytes.size();
+  if (!written) reason = lastReason();
+  const bool closed = ::close(fd) == 0;
+  if (written && !closed) reason = lastReason();
+  if (written && closed) return true;
+  ::unlink(path.c_str());
+  return false;
+}
+
+// The permission bits of an example's file or folder.
+mode_t modeOf(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0644;
+}
+
 // Copies `from` to `to` unless `to` exists. The copy is made under a passing name and
 // then linked into place, so that a copy cut short never stands as the user's file;
 // where the file system links nothing, it is written in place, created only if missing.
-void copyIfMissing(const fs::path& from, const fs::path& to) {
+bool copyIfMissing(const fs::path& from, const fs::path& to, std::string& reason) {
   std::error_code error;
-  if (fs::exists(fs::symlink_status(to, error))) return;
+  if (fs::exists(fs::symlink_status(to, error))) return true;
   std::string bytes;
-  if (!readWholeFile(from, kLargestExampleFile, bytes)) return;
-  auto writeNew = [&](const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (wrote <= 0) break;
-      done += static_cast<std::size_t>(wrote);
-    }
-    const bool whole = ::close(fd) == 0 && done == bytes.size();
-    if (!whole) ::unlink(path.c_str());
-    return whole;
-  };
+  if (!readWholeFile(from, kLargestExampleFile, bytes)) {
+    reason = "it cannot be read";
+    return false;
+  }
+  const mode_t mode = modeOf(from);
   const fs::path passing =
       to.parent_path() / (".zorvane-copy-" + std::to_string(::getpid()) + "-" +
                           to.filename().string());
   ::unlink(passing.c_str());
-  if (!writeNew(passing)) return;
+  if (!writeNewFile(passing, bytes, mode, reason)) return false;
   const int linked = ::link(passing.c_str(), to.c_str());
   const int linkError = errno;
   ::unlink(passing.c_str());
-  if (linked != 0 && linkError != EEXIST) writeNew(to);
+  if (linked == 0 || linkError == EEXIST) return true;
+  return writeNewFile(to, bytes, mode, reason);
 }
+
+// The workspace remembers, one "EXAMPLE/FILE" a line, every example file it has copied
+// (or found there already), so that what the user deletes stays deleted.
+constexpr const char* kStateFile = ".zorvane-copied";
+constexpr std::uintmax_t kLargestStateFile = 1 << 20;
+
+std::set<std::string> readState(const fs::path& folder) {
+  std::set<std::string> copied;
+  std::string text;
+  if (!readWholeFile(folder / kStateFile, kLargestStateFile, text)) return copied;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) copied.insert(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return copied;
+}
+
+// Written whole under a passing name and renamed over the last one.
+bool writeState(const fs::path& folder, const std::set<std::string>& copied, std::string& reason) {
+  std::string text;
+  for (const std::string& line : copied) text += line + "\n";
+  const fs::path passing = folder / (std::string(kStateFile) + "." + std::to_string(::getpid()));
+  ::unlink(passing.c_str());
+  if (!writeNewFile(passing, text, 0666, reason)) return false;
+  if (::rename(passing.c_str(), (folder / kStateFile).c_str()) == 0) return true;
+  reason = lastReason();
+  ::unlink(passing.c_str());
+  return false;
+}
+
+// A new example folder: made whole under a passing name beside it, then renamed into
+// place; removed again when a file could not be copied.
+bool copyNewExample(const fs::path& example, const std::vector<fs::path>& files,
+                    const fs::path& target, std::string& reason) {
+  const fs::path passing = target.parent_path() / (".zorvane-copy-" + std::to_string(::getpid()) +
+                                                   "-" + target.filename().string());
+  std::error_code ignored;
+  fs::remove_all(passing, ignored);
+  if (::mkdir(passing.c_str(), modeOf(example)) != 0) {
+    reason = lastReason();
+    return false;
+  }
+  bool whole = true;
+  for (const fs::path& file : files) {
+    whole = copyIfMissing(file, passing / file.filename(), reason);
+    if (!whole) break;
+  }
+  if (whole && ::rename(passing.c_str(), target.c_str()) == 0) return true;
+  // A folder that came meanwhile is the user's: it stays, the copy goes.
+  const bool cameMeanwhile = whole && (errno == EEXIST || errno == ENOTEMPTY);
+  if (whole && !cameMeanwhile) reason = lastReason();
+  fs::remove_all(passing, ignored);
+  return cameMeanwhile;
+}
+
+// Makes `folder` when missing; the private one (in /tmp, which others can write) only as
+// a folder of this user's that no one else may enter.
+bool makeUsableFolder(const std::string& folder, bool privateFolder, std::string& reason) {
+  std::error_code failure;
+  if (privateFolder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      reason = "cannot be made (" + lastReason() + ")";
+      return false;
+    }
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::getuid() || (status.st_mode & 077) != 0) {
+      reason = "is not a folder of this user's alone";
+      return false;
+    }
+  } else {
+    fs::create_directories(folder, failure);
+  }
+  std::error_code ignored;
+  if (fs::exists(folder, ignored) && !isFolder(folder)) {
+    reason = "cannot be made (a file has that name)";
+    return false;
+  }
+  if (!isFolder(folder)) {
+    reason = "cannot be made (" + (failure ? failure.message() : std::string("a file has that name")) + ")";
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    reason = errno == EROFS || errno == EACCES ? "is read-only" : "cannot be written (" + lastReason() + ")";
+    return false;
+  }
+  return true;
+}
+
+std::string privateTemporaryFolder() { return "/tmp/zorvane-" + std::to_string(::getuid()); }
+
+WorkspaceChoice theChoice;
 
 bool isOptionWord(std::string_view word, std::string_view name) {
   return word == name || (word.size() > name.size() && word.substr(0, name.size()) == name &&
@@ -216,25 +337,115 @@ std::string examplesFolder() {
 }
 
 bool prepareWorkspace(const std::string& folder, const std::string& examples, std::string& error) {
-  std::error_code failure;
-  fs::create_directories(folder, failure);
-  if (!isFolder(folder)) {
-    error = "the workspace " + folder + " cannot be made (" +
-            (failure ? failure.message() : std::string("a file has that name")) + ")";
+  std::string reason;
+  if (!makeUsableFolder(folder, folder == privateTemporaryFolder(), reason)) {
+    error = "the workspace " + folder + " " + reason;
     return false;
   }
+  return copyExamples(folder, examples, error);
+}
+
+bool copyExamples(const std::string& folder, const std::string& examples, std::string& error) {
   if (examples.empty()) return true;
+  std::set<std::string> copied = readState(folder);
+  const std::size_t known = copied.size();
+  std::error_code failure;
+  std::vector<fs::path> examplePaths;
   for (const auto& example : fs::directory_iterator(examples, failure)) {
-    if (!example.is_directory(failure)) continue;
-    const fs::path target = fs::path(folder) / example.path().filename();
-    fs::create_directory(target, failure);
-    if (!isFolder(target.string())) continue;  // a file of the user's has the name
-    for (const auto& file : fs::directory_iterator(example.path(), failure)) {
-      if (file.is_regular_file(failure)) copyIfMissing(file.path(), target / file.path().filename());
+    if (example.is_directory(failure)) examplePaths.push_back(example.path());
+  }
+  std::sort(examplePaths.begin(), examplePaths.end());
+  std::string reason;
+  bool whole = true;
+  for (const fs::path& example : examplePaths) {
+    const std::string name = example.filename().string();
+    // The files not copied before: one the user has deleted since is not among them.
+    std::vector<fs::path> wanted;
+    for (const auto& file : fs::directory_iterator(example, failure)) {
+      if (file.is_regular_file(failure) && copied.count(name + "/" + file.path().filename().string()) == 0) {
+        wanted.push_back(file.path());
+      }
+    }
+    if (wanted.empty()) continue;
+    const fs::path target = fs::path(folder) / name;
+    const auto targetStatus = fs::symlink_status(target, failure);
+    if (!fs::exists(targetStatus)) {
+      whole = copyNewExample(example, wanted, target, reason);
+    } else if (fs::is_directory(targetStatus)) {
+      for (const fs::path& file : wanted) {
+        whole = copyIfMissing(file, target / file.filename(), reason);
+        if (!whole) break;
+        copied.insert(name + "/" + file.filename().string());
+      }
+    } else {
+      continue;  // a file of the user's has the name
+    }
+    if (!whole) {
+      error = "the example " + name + " could not be copied into " + folder + " (" + reason + ")";
+      break;
+    }
+    for (const fs::path& file : wanted) copied.insert(name + "/" + file.filename().string());
+  }
+  if (copied.size() != known && !writeState(folder, copied, reason) && whole) {
+    error = "the workspace " + folder + " cannot keep its list of examples (" + reason + ")";
+    return false;
+  }
+  return whole;
+}
+
+std::vector<std::string> workspaceCandidates() {
+  const std::string home = homeFolder() == "/" ? "" : homeFolder();
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string data =
+      dataHome != nullptr && dataHome[0] == '/' ? dataHome : home + "/.local/share";
+  std::vector<std::string> candidates;
+  for (const std::string& folder : {defaultWorkspaceFolder(), home + "/Zorvane",
+                                    data + "/zorvane/Zorvane", privateTemporaryFolder()}) {
+    if (std::find(candidates.begin(), candidates.end(), folder) == candidates.end()) {
+      candidates.push_back(folder);
     }
   }
-  return true;
+  return candidates;
 }
+
+WorkspaceChoice chooseWorkspace(const std::vector<std::string>& candidates,
+                                const std::string& examples) {
+  WorkspaceChoice choice;
+  for (const std::string& folder : candidates) {
+    std::string reason;
+    if (!makeUsableFolder(folder, folder == privateTemporaryFolder(), reason)) {
+      choice.refused.emplace_back(folder, reason);
+      continue;
+    }
+    choice.folder = folder;
+    copyExamples(folder, examples, choice.copyProblem);
+    break;
+  }
+  return choice;
+}
+
+std::string prepareTheWorkspaceFolder(const std::string& named) {
+  std::vector<std::string> candidates;
+  if (named.empty()) {
+    candidates = workspaceCandidates();
+  } else {
+    std::error_code failure;
+    const fs::path folder = fs::absolute(named, failure);
+    std::string taken = failure ? named : folder.lexically_normal().string();
+    while (taken.size() > 1 && taken.back() == '/') taken.pop_back();
+    candidates.push_back(taken);
+  }
+  theChoice = chooseWorkspace(candidates, examplesFolder());
+  for (const auto& [folder, reason] : theChoice.refused) {
+    std::fprintf(stderr, "%s: the workspace %s %s\n", programName(), folder.c_str(), reason.c_str());
+  }
+  if (!theChoice.copyProblem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", programName(), theChoice.copyProblem.c_str());
+  }
+  return theChoice.folder;
+}
+
+const WorkspaceChoice& workspaceChoice() { return theChoice; }
 
 std::vector<WorkspaceEntry> workspaceEntries(const std::string& folder,
                                              const std::string& examples) {

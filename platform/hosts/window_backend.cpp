@@ -20,7 +20,9 @@
 
 #include "platform/hosts/key_queue.h"
 #include "platform/hosts/key_table.h"
+#include "platform/hosts/window_icon.h"
 #include "platform/hosts/window_backends.h"
+#include "platform/hosts/x_errors.h"
 #include "platform/picture/message_box.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
@@ -49,6 +51,12 @@ constexpr int kPollMilliseconds = 1;
 constexpr int kTileWidth = 32;
 constexpr int kTileHeight = 16;
 
+// Beneath the picture, a strip of this height (in the picture's pixels) says "press a key"
+// while the program waits for one: the picture keeps every pixel of its own.
+constexpr int kWaitStripHeight = 12;
+constexpr const char* kWaitText = "press a key";
+constexpr int kWaitColour = 14;  // yellow, as the program's own headings
+
 // The bell: a short square wave, quiet.
 constexpr int kBellSampleRate = 44100;
 constexpr int kBellFrequency = 800;
@@ -70,8 +78,12 @@ class WindowBackend final : public Backend {
     if (window_ != nullptr) return true;
     // Ctrl+C in the terminal keeps its usual meaning, as in the headless program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Before the video system starts, so that what it keeps as the previous handlers, and
+    // puts back as it closes the display, are ours; again once it has loaded X.
+    handleXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(error);
     sdlStarted_ = true;
+    handleXErrors();
     // Without a display the video system falls back to a driver that shows nothing; the
     // program would then wait for keys nobody can type. Only a user who asked for such a
     // driver gets it.
@@ -93,8 +105,10 @@ class WindowBackend final : public Backend {
       SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
     window_ = SDL_CreateWindow(options_.programName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale, flags);
+                               kScreenWidth * scale, (kScreenHeight + kWaitStripHeight) * scale,
+                               flags);
     if (window_ == nullptr) return fail(error);
+    showIcon();
     if (SDL_GetWindowSurface(window_) == nullptr) return fail(error);
 
     SDL_StartTextInput();
@@ -112,28 +126,33 @@ class WindowBackend final : public Backend {
     return true;
   }
 
+  // Closes the window once: a stop that comes while it closes (a signal, an exit from
+  // inside the window system) finds nothing left to close.
   void close() override {
+    if (closing_) return;
+    closing_ = true;
     if (activeWindow == this) {
       Surface::setTickHook(nullptr);
       activeWindow = nullptr;
     }
-    if (audio_ != 0) {
-      SDL_CloseAudioDevice(audio_);
-      audio_ = 0;
-    }
-    if (canvas_ != nullptr) {
-      SDL_FreeSurface(canvas_);
-      canvas_ = nullptr;
-    }
-    surface_ = nullptr;  // the window's own, freed with it
-    if (window_ != nullptr) {
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-    }
     if (sdlStarted_) {
-      SDL_Quit();
       sdlStarted_ = false;
+      closeDespiteXErrors(&closeWindowSystem, this);
     }
+    audio_ = 0;
+    canvas_ = nullptr;
+    surface_ = nullptr;
+    window_ = nullptr;
+    closing_ = false;
+  }
+
+  static void closeWindowSystem(void* self) {
+    auto& window = *static_cast<WindowBackend*>(self);
+    if (window.audio_ != 0) SDL_CloseAudioDevice(window.audio_);
+    if (window.canvas_ != nullptr) SDL_FreeSurface(window.canvas_);
+    // The framebuffer is the window's own, freed with it.
+    if (window.window_ != nullptr) SDL_DestroyWindow(window.window_);
+    SDL_Quit();
   }
 
   bool keyWaiting() override {
@@ -159,10 +178,12 @@ class WindowBackend final : public Backend {
     }
   }
 
-  // The title says at once when the program starts and stops waiting for a key.
+  // The title says at once when the program starts and stops waiting for a key, the strip
+  // beneath the picture at the next frame.
   void setWaiting(bool waiting) {
     if (waiting == waiting_) return;
     waiting_ = waiting;
+    stripChanged_ = true;
     showTitle();
   }
 
@@ -186,7 +207,7 @@ class WindowBackend final : public Backend {
     const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const bool resized = width != shownWidth_ || height != shownHeight_;
     const bool changed = resized || std::memcmp(frame_, shown_, bytes) != 0;
-    if (!changed && !redraw_) return;
+    if (!changed && !redraw_ && !stripChanged_) return;
 
     // The window's framebuffer is made anew when the window's size changes.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -211,7 +232,13 @@ class WindowBackend final : public Backend {
       count = 1;
     } else {
       count = drawChangedTiles(width, height);
+      if (stripChanged_) {
+        const SDL_Rect strip = drawStrip();
+        if (strip.w > 0 && strip.h > 0) rectangles_[count++] = strip;
+      }
     }
+    if (redraw_ || resized) drawStrip();
+    stripChanged_ = false;
     if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
     if (target_ != surface_) {
       for (int i = 0; i < count; ++i) {
@@ -262,6 +289,7 @@ class WindowBackend final : public Backend {
   void showEndMessage(const char* message) override {
     if (window_ == nullptr || closeSeen_) return;
     Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
+    setWaiting(false);              // the box has its own answer: OK
     int width = 0;
     int height = 0;
     const MessageBoxButton ok =
@@ -326,6 +354,17 @@ class WindowBackend final : public Backend {
     return false;
   }
 
+  // The installed icon, for the window manager's frame and task list; a window without
+  // one is no failure.
+  void showIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
+        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+
   static bool invisibleDriver(const char* driver) {
     return driver != nullptr &&
            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -336,7 +375,7 @@ class WindowBackend final : public Backend {
     SDL_Rect bounds{};
     if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
     const int byWidth = bounds.w / kScreenWidth;
-    const int byHeight = bounds.h / kScreenHeight;
+    const int byHeight = bounds.h / (kScreenHeight + kWaitStripHeight);
     const int scale = byWidth < byHeight ? byWidth : byHeight;
     return scale < 1 ? 1 : scale;
   }
@@ -562,16 +601,49 @@ class WindowBackend final : public Backend {
     return true;
   }
 
-  // The picture's place: the largest whole factor that fits the framebuffer (at least 1),
-  // centred. A smaller picture (the text screen's 640 x 400) is centred as well.
+  // The picture's place: the largest whole factor at which the picture and the strip
+  // beneath it fit the framebuffer (at least 1), the two centred together. A smaller
+  // picture (the text screen's 640 x 400) is centred in the picture's place.
   void placePicture(int width, int height) {
     const int byWidth = surface_->w / kScreenWidth;
-    const int byHeight = surface_->h / kScreenHeight;
+    const int byHeight = surface_->h / (kScreenHeight + kWaitStripHeight);
     factor_ = byWidth < byHeight ? byWidth : byHeight;
     if (factor_ < 1) factor_ = 1;
     pictureWidth_ = width;
+    const int placeTop = (surface_->h - (kScreenHeight + kWaitStripHeight) * factor_) / 2;
     left_ = (surface_->w - width * factor_) / 2;
-    top_ = (surface_->h - height * factor_) / 2;
+    top_ = placeTop + (kScreenHeight - height) * factor_ / 2;
+    stripLeft_ = (surface_->w - kScreenWidth * factor_) / 2;
+    stripTop_ = placeTop + kScreenHeight * factor_;
+  }
+
+  // The strip beneath the picture: black, with "press a key" in the program's font in its
+  // middle while the program waits. Returns what it drew, in the framebuffer's pixels.
+  SDL_Rect drawStrip() {
+    const Uint32 black = colours_[0];
+    const Uint32 colour = colours_[kWaitColour];
+    const int textWidth = static_cast<int>(std::strlen(kWaitText)) * 8;
+    const int textLeft = (kScreenWidth - textWidth) / 2;
+    const int textTop = (kWaitStripHeight - 8) / 2;
+    const int fromY = std::clamp(stripTop_, 0, target_->h);
+    const int toY = std::clamp(stripTop_ + kWaitStripHeight * factor_, 0, target_->h);
+    const int fromX = std::clamp(stripLeft_, 0, target_->w);
+    const int toX = std::clamp(stripLeft_ + kScreenWidth * factor_, 0, target_->w);
+    for (int y = fromY; y < toY; ++y) {
+      Uint32* row = targetRow(y);
+      const int stripY = (y - stripTop_) / factor_ - textTop;
+      for (int x = fromX; x < toX; ++x) {
+        const int stripX = (x - stripLeft_) / factor_ - textLeft;
+        bool lit = false;
+        if (waiting_ && stripY >= 0 && stripY < 8 && stripX >= 0 && stripX < textWidth) {
+          const std::uint8_t bits = fontGlyph(static_cast<unsigned char>(kWaitText[stripX / 8]))[stripY];
+          lit = (bits & (0x80u >> (stripX % 8))) != 0;
+        }
+        row[x] = lit ? colour : black;
+      }
+    }
+    if (fromX >= toX || fromY >= toY) return SDL_Rect{0, 0, 0, 0};
+    return SDL_Rect{fromX, fromY, toX - fromX, toY - fromY};
   }
 
   void fillBlack() {
@@ -651,6 +723,7 @@ class WindowBackend final : public Backend {
 
   BackendOptions options_;
   bool sdlStarted_ = false;
+  bool closing_ = false;
   SDL_Window* window_ = nullptr;
   // The window's framebuffer and its size when last drawn; the canvas stands in for it
   // where its pixels are not four bytes.
@@ -664,11 +737,14 @@ class WindowBackend final : public Backend {
   int pictureWidth_ = 0;
   int left_ = 0;
   int top_ = 0;
+  int stripLeft_ = 0;  // where the strip beneath the picture begins
+  int stripTop_ = 0;
   // Touching changed tiles of a row of tiles are one rectangle: at most half a row's
   // tiles, rounded up, for every row of tiles.
   static constexpr int kTilesAcross = (kScreenWidth + kTileWidth - 1) / kTileWidth;
   static constexpr int kTilesDown = (kScreenHeight + kTileHeight - 1) / kTileHeight;
-  SDL_Rect rectangles_[kTilesDown * ((kTilesAcross + 1) / 2)] = {};
+  // ... and the strip.
+  SDL_Rect rectangles_[kTilesDown * ((kTilesAcross + 1) / 2) + 1] = {};
   SDL_AudioDeviceID audio_ = 0;
   std::int16_t tone_[kBellSamples] = {};
 
@@ -680,6 +756,7 @@ class WindowBackend final : public Backend {
   Uint64 lastPump_ = 0;
   char title_[160] = {};
   bool waiting_ = false;
+  bool stripChanged_ = false;  // the wait began or ended since the strip was drawn
   char notice_[48] = {};
   Uint64 noticeUntil_ = 0;
   bool redraw_ = false;  // the window lost its picture, or has a new size: draw it whole

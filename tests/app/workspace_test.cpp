@@ -1,10 +1,15 @@
 // The workspace of --workspace: the documents folder's answer, the copies of the
-// examples that never replace a user's file, the folders offered, a folder's ARGS, and
-// the hint of the error box.
+// examples that never replace a user's file nor bring back what the user deleted and
+// leave nothing half made, the folders the menu start falls back to, the folders offered,
+// a folder's ARGS, and the hint of the error box.
 #include "app/workspace.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 
 class WorkspaceTest : public ::testing::Test {
  protected:
@@ -90,6 +101,98 @@ TEST_F(WorkspaceTest, ExamplesAreCopiedWhereMissingAndNeverOverAUsersFile) {
   write(root_ / "plain file", "x");
   EXPECT_FALSE(prepareWorkspace((root_ / "plain file").string(), examples.string(), error));
   EXPECT_NE(error.find("plain file"), std::string::npos) << error;
+}
+
+// The workspace remembers what it copied: an example folder or file the user deleted is
+// not copied again, while an example new since the last start is.
+TEST_F(WorkspaceTest, WhatTheUserDeletedStaysDeleted) {
+  const fs::path examples = root_ / "examples";
+  write(examples / "default" / "anninn1.dat", "default\n");
+  write(examples / "letters" / "anninn1.dat", "letters\n");
+  write(examples / "letters" / "README.md", "about\n");
+  const fs::path workspace = root_ / "workspace";
+  std::string error;
+  ASSERT_TRUE(prepareWorkspace(workspace.string(), examples.string(), error)) << error;
+  fs::remove_all(workspace / "default");
+  fs::remove(workspace / "letters" / "README.md");
+  write(examples / "wide" / "anninn1.dat", "wide\n");
+  ASSERT_TRUE(prepareWorkspace(workspace.string(), examples.string(), error)) << error;
+  EXPECT_FALSE(fs::exists(workspace / "default"));
+  EXPECT_FALSE(fs::exists(workspace / "letters" / "README.md"));
+  EXPECT_EQ(read(workspace / "letters" / "anninn1.dat"), "letters\n");
+  EXPECT_EQ(read(workspace / "wide" / "anninn1.dat"), "wide\n");
+}
+
+// A write that fails (a full disk; here the limit of a file's size) leaves no half-made
+// example folder and no passing copy, says which example, and copies no later one; the
+// files of a whole copy keep the examples' modes.
+TEST_F(WorkspaceTest, AFailedCopyLeavesNothingHalfMade) {
+  const fs::path examples = root_ / "examples";
+  write(examples / "a" / "anninn1.dat", "small\n");
+  write(examples / "b" / "anninn1.dat", std::string(4096, '1'));
+  write(examples / "c" / "anninn1.dat", "small\n");
+  fs::permissions(examples / "a" / "anninn1.dat", fs::perms(0640));
+  const fs::path workspace = root_ / "workspace";
+  std::string error;
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  rlimit small = kept;
+  small.rlim_cur = 1024;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool copied = prepareWorkspace(workspace.string(), examples.string(), error);
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(copied);
+  EXPECT_NE(error.find("the example b could not be copied"), std::string::npos) << error;
+  EXPECT_EQ(read(workspace / "a" / "anninn1.dat"), "small\n");
+  EXPECT_EQ(fs::status(workspace / "a" / "anninn1.dat").permissions() & fs::perms(0777),
+            fs::perms(0640 & ~currentUmask()));
+  EXPECT_FALSE(fs::exists(workspace / "b"));
+  EXPECT_FALSE(fs::exists(workspace / "c"));
+  for (const auto& entry : fs::recursive_directory_iterator(workspace)) {
+    EXPECT_EQ(entry.path().filename().string().find(".zorvane-copy"), std::string::npos)
+        << entry.path();
+  }
+  // The next start, with room again, copies what is missing.
+  ASSERT_TRUE(prepareWorkspace(workspace.string(), examples.string(), error)) << error;
+  EXPECT_EQ(read(workspace / "b" / "anninn1.dat"), std::string(4096, '1'));
+  EXPECT_EQ(read(workspace / "c" / "anninn1.dat"), "small\n");
+}
+
+// The menu start goes on to the next folder when one cannot be made or written, and
+// tells why; with none left it has no folder and every reason.
+TEST_F(WorkspaceTest, TheMenuStartFallsBackAndSaysWhy) {
+  const fs::path examples = root_ / "examples";
+  write(examples / "default" / "anninn1.dat", "default\n");
+  write(root_ / "Zorvane", "a file where the workspace would go\n");
+  const std::string inAFile = (root_ / "Zorvane" / "below").string();
+  const std::string good = (root_ / "data" / "Zorvane").string();
+  WorkspaceChoice choice = chooseWorkspace({(root_ / "Zorvane").string(), inAFile, good},
+                                           examples.string());
+  EXPECT_EQ(choice.folder, good);
+  ASSERT_EQ(choice.refused.size(), 2u);
+  EXPECT_EQ(choice.refused[0].second, "cannot be made (a file has that name)");
+  EXPECT_NE(choice.refused[1].second.find("cannot be made"), std::string::npos);
+  EXPECT_EQ(read(fs::path(good) / "default" / "anninn1.dat"), "default\n");
+  EXPECT_EQ(read(root_ / "Zorvane"), "a file where the workspace would go\n");
+
+  choice = chooseWorkspace({(root_ / "Zorvane").string(), inAFile}, examples.string());
+  EXPECT_EQ(choice.folder, "");
+  EXPECT_EQ(choice.refused.size(), 2u);
+}
+
+// Where the system refuses writing (not as root, who may write anyway), the workspace is
+// said to be read-only.
+TEST_F(WorkspaceTest, AReadOnlyWorkspaceIsSaidToBeReadOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  const fs::path workspace = root_ / "workspace";
+  fs::create_directories(workspace);
+  fs::permissions(workspace, fs::perms(0555));
+  const WorkspaceChoice choice = chooseWorkspace({workspace.string()}, "");
+  fs::permissions(workspace, fs::perms(0755));
+  ASSERT_EQ(choice.refused.size(), 1u);
+  EXPECT_EQ(choice.refused[0].second, "is read-only");
 }
 
 TEST_F(WorkspaceTest, TheFoldersOfferedAreTheExamplesAndThoseWithATrainingSet) {

@@ -32,8 +32,8 @@ as_new_user() {
   HOME="$home" "$program" --workspace --mute >"$scratch/stdout" 2>"$scratch/stderr") &
 program_pid=$!
 find_window "$scratch"
-[ "${window_width}x${window_height}" = 640x480 ] ||
-  fail "the window is ${window_width}x${window_height}, not 640x480"
+[ "${window_width}x${window_height}" = 640x492 ] ||
+  fail "the window is ${window_width}x${window_height}, not 640x492 (the picture and the strip beneath it)"
 
 title_is "^$name - 5 ms - press a key\$" "on the start screen"
 

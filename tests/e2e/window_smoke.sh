@@ -13,7 +13,8 @@
 #     exactly the reference picture (the command screen, the text screen centred on
 #     black, the edited parameter, the help screen); at the end the exit code 0, the end
 #     message, and the pictures of every key wait equal to those of the headless run, so
-#     each key arrived once and as the right character;
+#     each key arrived once and as the right character; the window has the 32 px icon
+#     and, beneath the picture, the strip that says "press a key" at a wait;
 #  3. runs a whole Run of the letters example in the window, with keys typed while it
 #     computes, and checks that it writes the same files and pictures as headless;
 #  4. runs it with the scale left to the program (2 on this display), checks the window
@@ -26,7 +27,8 @@
 #     headless (the same files and pictures) and decodes the GIF (16 colours, the last
 #     frame the last picture);
 #  6. types every key of a 64-pattern Run ahead at once, ten times: each Run ends by STOP;
-#  7. presses the close button in a Run that pauses 2 ms a step: it ends within a second.
+#  7. presses the close button in a Run that pauses 2 ms a step (the strip says nothing
+#     while it computes): it ends within a second.
 # The run-time error's box in the window has a test of its own, error_box_window.sh.
 # Exits non-zero with a message on the first failure; the scratch directory is kept then.
 set -u
@@ -138,17 +140,21 @@ start_window_run() {  # DIR OPTIONS...
 # black in the window; retried for a while, since the program takes the keys and draws in
 # its own time.
 window_shows() {  # REFERENCE SCALE LABEL
-  local reference=$1 scale=$2 label=$3 difference=""
+  local reference=$1 scale=$2 label=$3 difference="" strip
+  strip=$(strip_rectangle "$scale")
   convert "$reference" -background black -gravity center -extent 640x480 \
-    -sample "$((scale * 100))%" -extent "${window_width}x${window_height}" \
-    "PNG24:$scratch/expected-$label.png" ||
+    -gravity north -extent 640x$((480 + strip_height)) -sample "$((scale * 100))%" \
+    -gravity center -extent "${window_width}x${window_height}" \
+    -fill black -draw "rectangle $strip" "PNG24:$scratch/expected-$label.png" ||
     fail "could not prepare the picture $reference"
   for _ in $(seq 50); do
     if import -window root "$scratch/root.png" 2>/dev/null &&
       convert "$scratch/root.png" \
         -crop "${window_width}x${window_height}+${window_x}+${window_y}" +repage \
-        "PNG24:$scratch/window-$label.png"; then
-      difference=$(compare -metric AE "$scratch/window-$label.png" \
+        "PNG24:$scratch/window-$label.png" &&
+      convert "$scratch/window-$label.png" -fill black -draw "rectangle $strip" \
+        "PNG24:$scratch/picture-$label.png"; then
+      difference=$(compare -metric AE "$scratch/picture-$label.png" \
         "$scratch/expected-$label.png" "$scratch/difference-$label.png" 2>&1)
       [ "$difference" = 0 ] && return 0
     fi
@@ -158,6 +164,37 @@ window_shows() {  # REFERENCE SCALE LABEL
   echo "window smoke test ($name): the window ($label) differs from $reference in" \
     "'$difference' pixels; see $scratch/window-$label.png and difference-$label.png" >&2
   return 1
+}
+
+# The strip beneath the picture (12 of its pixels high), where the window says that the
+# program waits for a key: "X0,Y0 X1,Y1" in the window at SCALE, the picture and the strip
+# centred together.
+strip_height=12
+strip_rectangle() {  # SCALE
+  local left=$(((window_width - 640 * $1) / 2)) top=$(((window_height - (480 + strip_height) * $1) / 2))
+  top=$((top + 480 * $1))
+  echo "$left,$top $((left + 640 * $1 - 1)),$((top + strip_height * $1 - 1))"
+}
+
+# The count of yellow pixels (the wait's words) in the strip of the window at SCALE.
+strip_yellow() {  # SCALE
+  local rectangle size place
+  rectangle=$(strip_rectangle "$1")
+  read -r place size <<<"$(echo "$rectangle" | awk -F'[ ,]' '{ print $1 "+" $2, ($3 - $1 + 1) "x" ($4 - $2 + 1) }')"
+  import -window root "$scratch/strip-root.png" 2>/dev/null &&
+    convert "$scratch/strip-root.png" -crop "${size}+$((window_x + ${place%+*}))+$((window_y + ${place#*+}))" \
+      +repage -fill black +opaque '#FFFF55' -fill white -opaque '#FFFF55' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Waits up to 5 s for the strip to show the wait (WANTED yes) or nothing (WANTED no).
+strip_says_wait() {  # SCALE WANTED LABEL
+  local yellow=""
+  for _ in $(seq 25); do
+    yellow=$(strip_yellow "$1")
+    if [ "$2" = yes ]; then [ "${yellow:-0}" -gt 0 ] && return 0; else [ "${yellow:-1}" = 0 ] && return 0; fi
+    sleep 0.2
+  done
+  fail "the strip beneath the picture ($3) has $yellow yellow pixels; wanted the wait's words: $2"
 }
 
 type_keys() {
@@ -184,9 +221,11 @@ same_pictures() {  # WINDOW_RUN HEADLESS_RUN
 # --- Run 1: scale 1, the whole key path.
 run1="$scratch/window-1"
 start_window_run "$run1" --scale 1
-[ "${window_width}x${window_height}" = 640x480 ] ||
-  fail "with --scale 1 the window is ${window_width}x${window_height}, not 640x480"
+[ "${window_width}x${window_height}" = 640x492 ] ||
+  fail "with --scale 1 the window is ${window_width}x${window_height}, not 640x492"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no 32 x 32 icon"
 window_shows "$picture_start" 1 start || fail "the window does not show the command screen"
+strip_says_wait 1 yes "at the menu"
 type_keys "${keys_make[@]}"
 window_shows "$picture_make" 1 make || fail "the window does not show the parameter editor's text screen"
 type_keys "${keys_edit[@]}"
@@ -221,18 +260,16 @@ same_pictures "$run2" "$scratch/ref-run"
 # the machine has it: without a sound device it must say nothing on standard error.
 run3="$scratch/window-3"
 SDL_AUDIODRIVER= start_window_run "$run3"
-[ "${window_width}x${window_height}" = 1280x960 ] ||
+[ "${window_width}x${window_height}" = 1280x984 ] ||
   fail "on a ${screen_width}x${screen_height} display the window is" \
-    "${window_width}x${window_height}, not 1280x960 (scale 2)"
+    "${window_width}x${window_height}, not 1280x984 (scale 2)"
 window_shows "$picture_start" 2 scaled || fail "the scaled window does not show the command screen"
 # A window made larger or smaller shows the largest whole factor that fits, centred on
 # black (sizes whose margins split evenly).
-for size in 1400x1000:2 900x560:1; do
+for size in 1400x1000:2 900x572:1; do
   xdotool windowsize --sync "$window" "${size%x*}" "$(echo "$size" | sed 's/.*x//; s/:.*//')" ||
     fail "the window could not be resized to ${size%:*}"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  window_width=$WIDTH
-  window_height=$HEIGHT
+  window_place "$window"
   [ "${window_width}x${window_height}" = "${size%:*}" ] ||
     fail "the window is ${window_width}x${window_height} after resizing to ${size%:*}"
   window_shows "$picture_start" "${size#*:}" "resized-${size%:*}" ||
@@ -333,6 +370,7 @@ done
 # that finds a program not answering its checks may take the keyboard away from it.)
 start_window_run "$ahead" --scale 1 --set patternCount=64 --delay 2
 type_keys Down Down Return space
+strip_says_wait 1 no "while the Run computes"
 sleep 1
 kill -0 "$program_pid" 2>/dev/null || fail "the delayed Run ended before the close button"
 python3 "$here/close_window.py" "$window" || fail "the close button could not be pressed"

@@ -11,6 +11,9 @@
 #     offered, but its ARGS may not name a file (--record): the start screen stays and says
 #     so, and nothing is written; the pictures go where the command line said; Escape
 #     ends as at a key wait.
+#  4. A file named ~/Zorvane: the start falls back to the user's data folder and says why;
+#     an example deleted there stays deleted.
+#  5. A folder that cannot be made: the start screen says so, Escape ends.
 set -u
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 name=$(basename "$program")
@@ -91,5 +94,28 @@ done
 # Escape on the start screen ends the program as at a key wait.
 start 1 '\033' --workspace mine
 grep -qxF "All done." "$scratch/console.txt" || fail "Escape on the start screen did not end"
+
+# 4. A file named Zorvane in a home without a documents folder: the menu start falls back to
+# the user's data folder, says why on standard error (and on the start screen), and Runs
+# there.
+home="$scratch/home-with-a-file"
+mkdir -p "$home"
+echo "a file of the user's" >"$home/Zorvane"
+start 0 "\r$run_keys" --workspace --delay 0
+same_files "$home/.local/share/zorvane/Zorvane/default" default
+grep -qF "the workspace $home/Zorvane cannot be made (a file has that name)" "$scratch/console.txt" ||
+  fail "no word of the workspace that could not be made: $(head -n 3 "$scratch/console.txt")"
+[ "$(cat "$home/Zorvane")" = "a file of the user's" ] || fail "the user's file Zorvane was changed"
+# An example the user deleted stays deleted at the next start.
+rm -r "$home/.local/share/zorvane/Zorvane/letters"
+start 1 '\033' --workspace
+[ ! -e "$home/.local/share/zorvane/Zorvane/letters" ] || fail "a deleted example came back"
+
+# 5. A named folder that cannot be made: the start screen says so (Escape ends), with the
+# folder and the reason on standard error too.
+start 1 '\033' --workspace "$home/Zorvane/below"
+grep -qF "the workspace $home/Zorvane/below cannot be made" "$scratch/console.txt" ||
+  fail "no reason for the folder that cannot be made: $(head -n 3 "$scratch/console.txt")"
+grep -qxF "All done." "$scratch/console.txt" || fail "Escape did not end the start without a workspace"
 
 echo "workspace e2e ($name): passed"

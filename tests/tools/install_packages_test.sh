@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tools/install-packages against a stand-in dpkg-query and apt-get: which packages count
-# as installed, and the wait for a dpkg lock that another process holds.
+# as installed (also for two architectures), and the wait for a dpkg lock that another
+# process holds.
 # Usage: install_packages_test.sh   (needs python3 for the lock holder)
 set -euo pipefail
 script=$(realpath "$(dirname "$0")/../../tools/install-packages")
@@ -8,27 +9,42 @@ work=$(mktemp -d)
 holder=
 trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/bin"
-# dpkg-query -W -f=FORMAT NAME: the want and status words of NAME in $work/status.
+# dpkg-query -W -f=FORMAT NAME: a line "ARCH WANT STATUS" for each copy of NAME in
+# $work/status (lines "NAME ARCH WANT STATUS"); NAME:ARCH picks that copy. The native
+# architecture is amd64.
 cat >"$work/bin/dpkg-query" <<'SH'
 #!/bin/sh
 for name; do :; done
-line=$(grep "^$name " "$STATUS_FILE") || { echo "no packages found matching $name" >&2; exit 1; }
-printf '%s' "${line#* }"
+case "$name" in
+  *:*) lines=$(grep "^${name%%:*} ${name#*:} " "$STATUS_FILE") ;;
+  *) lines=$(grep "^$name " "$STATUS_FILE") ;;
+esac
+[ -n "$lines" ] || { echo "no packages found matching $name" >&2; exit 1; }
+printf '%s\n' "$lines" | cut -d' ' -f2-
 SH
+printf '#!/bin/sh\necho amd64\n' >"$work/bin/dpkg"
 printf '#!/bin/sh\necho "$*" >>"$CALLS"\n' >"$work/bin/apt-get"
 printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
 chmod +x "$work/bin/"*
 export PATH="$work/bin:$PATH" STATUS_FILE="$work/status" CALLS="$work/calls"
 export ZORVANE_PACKAGE_LOCKS="$work/lock-frontend $work/lock"
 touch "$work/lock-frontend" "$work/lock"
+# "both" is installed for two architectures (the arm64 libraries beside the native ones),
+# "foreign" for arm64 alone, "indep" for all.
 cat >"$work/status" <<'TXT'
-done install installed
-held hold installed
-pending install triggers-pending
-awaited install triggers-awaited
-removed deinstall config-files
-half install half-configured
-never unknown not-installed
+done amd64 install installed
+held amd64 hold installed
+pending amd64 install triggers-pending
+awaited amd64 install triggers-awaited
+removed amd64 deinstall config-files
+half amd64 install half-configured
+never amd64 unknown not-installed
+both amd64 install installed
+both arm64 install installed
+foreign arm64 install installed
+indep all install installed
+halfarm amd64 install installed
+halfarm arm64 install half-configured
 TXT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -45,6 +61,9 @@ done <<'CASES'
 done held pending awaited|
 removed half never unknown-name|removed half never unknown-name
 done pending never|never
+both both:amd64 both:arm64 indep|
+foreign foreign:arm64|foreign
+halfarm halfarm:arm64|halfarm:arm64
 CASES
 
 # Holds a POSIX lock on FILE for SECONDS, as dpkg holds its own, in the background
