@@ -23,6 +23,7 @@
 #include "platform/hosts/window_icon.h"
 #include "platform/hosts/window_backends.h"
 #include "platform/hosts/x_errors.h"
+#include "platform/picture/font.h"
 #include "platform/picture/message_box.h"
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
