@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "app/sweep_grid.h"
 #include "app/sweep_heat_map.h"
@@ -25,9 +23,11 @@ bool plainFile(const std::string& path) {
 // The Run's row from its folder; false when it is not made yet.
 bool readRun(const std::string& folder, SweepRun& run) {
   if (!plainFile(folder + "/exit")) return false;
-  std::ifstream in(folder + "/exit");
-  std::string text;
-  if (!std::getline(in, text) || text.empty() || text.size() > 3) return false;
+  std::string whole;
+  if (!readWholeFile(folder + "/exit", whole)) return false;
+  const std::vector<std::string> lines = splitText(whole, '\n');
+  const std::string text = lines.empty() ? "" : lines[0];
+  if (text.empty() || text.size() > 3) return false;
   char* end = nullptr;
   const long code = std::strtol(text.c_str(), &end, 10);
   if (*end != '\0' || text[0] < '0' || text[0] > '9' || code > 255) return false;
@@ -39,19 +39,14 @@ bool readRun(const std::string& folder, SweepRun& run) {
 
 bool readGrid(const std::string& folder, std::vector<std::string>& names, std::vector<SweepRun>& runs) {
   if (!plainFile(folder + "/grid.csv")) return false;
-  std::ifstream in(folder + "/grid.csv");
-  std::string line;
-  auto split = [](const std::string& text) {
-    std::vector<std::string> words;
-    std::stringstream fields(text);
-    for (std::string word; std::getline(fields, word, ',');) words.push_back(word);
-    return words;
-  };
-  if (!std::getline(in, line)) return false;
-  names = split(line);
-  while (std::getline(in, line) && runs.size() <= kMostSweepRuns) {
+  std::string whole;
+  if (!readWholeFile(folder + "/grid.csv", whole)) return false;
+  const std::vector<std::string> lines = splitText(whole, '\n');
+  if (lines.empty()) return false;
+  names = splitText(lines[0], ',');
+  for (std::size_t i = 1; i < lines.size() && runs.size() <= kMostSweepRuns; ++i) {
     SweepRun run;
-    run.values = split(line);
+    run.values = splitText(lines[i], ',');
     if (run.values.size() != names.size()) return false;
     runs.push_back(run);
   }

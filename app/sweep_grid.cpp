@@ -1,6 +1,7 @@
 #include "app/sweep_grid.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "screens/parameter_editor.h"
@@ -202,4 +203,28 @@ void reportFailedRun(const char* programName, const std::vector<std::string>& na
                      const SweepRun& run, const std::string& folder) {
   std::fprintf(stderr, "%s: the Run of%s ended with exit code %d: %s\n", programName,
                sweepSetting(names, run).c_str(), run.exitCode, lastLogLine(folder).c_str());
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  text.clear();
+  char buffer[8192];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  const bool read = std::ferror(in) == 0;
+  std::fclose(in);
+  return read;
+}
+
+std::vector<std::string> splitText(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(separator, from);
+    if (to == std::string::npos) to = text.size();
+    parts.push_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  return parts;
 }

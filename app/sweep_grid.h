@@ -36,6 +36,11 @@ std::vector<std::string> sweepRunWords(const std::vector<std::pair<std::string, 
                                        const std::vector<std::string>& names, const SweepRun& run);
 // The last line of the run.log in `folder` (a Run's run-time error, as a rule).
 std::string lastLogLine(const std::string& folder);
+// The bytes of a small file of the sweep's own (a plan's copy, a Run's exit, grid.csv),
+// through C's streams: the page's build links no C++ streams.
+bool readWholeFile(const std::string& path, std::string& text);
+// The lines of TEXT without their line ends; the fields of a CSV line.
+std::vector<std::string> splitText(const std::string& text, char separator);
 // On standard error: a Run that ended with a code other than 0, with its log's last line.
 void reportFailedRun(const char* programName, const std::vector<std::string>& names,
                      const SweepRun& run, const std::string& folder);

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "app/sweep_grid.h"
 #include "platform/system/ways_out.h"
@@ -46,14 +44,6 @@ bool writeNewFile(const std::string& path, const std::string& text, mode_t mode,
   if (!ok) reason = path + ": " + std::strerror(errno);
   if (!ok && out >= 0) ::unlink(path.c_str());
   return ok;
-}
-
-bool readWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  text = whole.str();
-  return in.good() || in.eof();
 }
 
 // run-one: its one argument a Run's number, checked before anything else; the Run made
