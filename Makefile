@@ -2,8 +2,11 @@
 #   make run    installs what is missing, builds, starts zorvane on an example set
 #   make test   installs what is missing, builds, runs every test through CTest
 #   make test-clang   the same with clang++ in $(BUILD)-clang/
+#   make test-soft    the same with zorvane evaluating in our own Extended, in $(BUILD)-soft/
+#   make bench        the benchmark build in $(BUILD)-bench/ (bench-build alone builds it), run
 #   make install      a Release build without tests installed stripped (PREFIX=DIR, default /usr/local)
 #   make package      the Debian source package and zorvane_VERSION_ARCH.deb, in $(BUILD)-package/
+#   make package-check  lintian, the installed files, the autopkgtest, a second build's bytes
 #   make web          both programs for the browser, in build-web/ (see web/page.html)
 #   make test-web     both pages in headless chromium against the native programs
 #   make test-report  the --report page of both programs in headless chromium
@@ -16,9 +19,11 @@ DEMO       ?= demo
 DELAY      ?= 5
 CMAKE_ARGS ?=
 
-# Debian packages the build needs (debian/control's Build-Depends), and those the tests add.
-BUILD_PACKAGES := g++ cmake make pkg-config libpng-dev libsdl2-dev libgif-dev
-PACKAGES := $(BUILD_PACKAGES) python3 libgtest-dev libbenchmark-dev
+# Debian packages the build needs, read from debian/control's Build-Depends (those marked
+# <!nocheck> are the tests'), with the compiler and make that build-essential brings, and
+# the benchmarks' library.
+BUILD_PACKAGES := g++ make $(shell tools/build-depends build)
+PACKAGES := $(BUILD_PACKAGES) $(shell tools/build-depends test) libbenchmark-dev
 # Only the window tests under a virtual display, with a window manager, need these.
 WINDOW_TEST_PACKAGES := xvfb xdotool x11-utils imagemagick openbox
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -44,8 +49,8 @@ AARCH64_PACKAGES := g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-de
 
 .PHONY: all deps deps-build deps-window deps-cluster deps-fuzz deps-package deps-package-check deps-aarch64 \
         deps-web build run test \
-        test-clang install package bench fuzz sanitize aarch64 test-aarch64 test-soft web \
-        test-web test-report clean
+        test-clang install package package-check bench bench-build fuzz sanitize aarch64 test-aarch64 \
+        test-soft web test-web test-report clean
 
 all: build
 
@@ -128,9 +133,18 @@ package: deps-package
 	cd $(BUILD)-package/zorvane-$(UPSTREAM_VERSION) && \
 	  DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" dpkg-buildpackage -us -uc -Pnocheck
 
-bench: deps
+# The package's checks, as CI makes them, on the packages of `make package`: lintian on the
+# source and binary side, the installed files, the autopkgtest and the desktop's start as a
+# new user (as root: they install the package), and a second build's bytes.
+package-check: deps-package-check deps-window
+	./tools/check-package $(BUILD)-package
+
+# The benchmarks in Release, without the tests; bench runs them and the side-by-side speed.
+bench-build: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCHMARKS=ON -DZORVANE_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
+
+bench: bench-build
 	$(BUILD)-bench/bench/six_byte_real_bench
 	$(BUILD)-bench/bench/extended_bench
 	$(BUILD)-bench/bench/network_bench
@@ -171,9 +185,12 @@ test-aarch64: aarch64
 	ctest --test-dir $(BUILD)-aarch64 --output-on-failure -j $(JOBS) --timeout 300 -E "$$skip"
 
 # zorvane evaluating in Extended on this machine too, built with clang as the browser
-# build is: every test (the clang build of test-clang, with the option).
-test-soft:
-	$(MAKE) test-clang CMAKE_ARGS="$(CMAKE_ARGS) -DZORVANE_SOFT_EXTENDED=ON"
+# build is, in Release: every test, and the soft build bench/compare_speed.py --soft times.
+test-soft: deps
+	@./tools/install-packages clang
+	CXX=clang++ cmake -S . -B $(BUILD)-soft -DCMAKE_BUILD_TYPE=Release -DZORVANE_SOFT_EXTENDED=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD)-soft -j $(JOBS)
+	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS)
 
 # zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
 # python3 -m http.server -d build-web, and open zorvane.html.
@@ -197,6 +214,6 @@ test-report: build
 	node tests/web/report_page_test.js $(BUILD)/zorvane $(BUILD)/zorvane48
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-package \
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-soft $(BUILD)-package \
 	  $(BUILD)-install \
 	  $(BUILD)-aarch64 $(WEB_BUILD) $(DEMO)
