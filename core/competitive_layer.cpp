@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/eight_lanes.h"
+#include "core/extended_lanes.h"
+#include "core/six_byte_lanes.h"
 #include "core/network_display.h"
 #include "core/network_state.h"
 
@@ -294,7 +296,7 @@ class Network1Sums {
     if (ZORVANE_VECTOR_LANES) {
       for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
 #if ZORVANE_REAL48
-        SixByteReal::sumEightCarriedInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
+        six_byte_carried::sumEightInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
 #else
         if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
                                                    count_)) {

@@ -8,6 +8,13 @@ using EightDoubles = double __attribute__((vector_size(64)));
 using EightFloats = float __attribute__((vector_size(32)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
 
+// Whether any lane has its top bit set: a lane's test noted without a branch on the way.
+[[gnu::always_inline]] inline bool anyTopBit(EightUnsigned lanes) {
+  std::uint64_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= lanes[k];
+  return any >> 63 != 0;
+}
+
 // Whether the machine has vector registers for the lanes at all: without them the
 // compiler spells out every lane, which costs more than one lane at a time with its rare
 // cases on a branch.

@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "core/extended_lanes.h"
+
 namespace {
 
 std::string hex(Extended value) {
