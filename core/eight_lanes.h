@@ -9,7 +9,7 @@ using EightFloats = float __attribute__((vector_size(32)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
 
 // Whether any lane has its top bit set: a lane's test noted without a branch on the way.
-[[gnu::always_inline]] inline bool anyTopBit(EightUnsigned lanes) {
+[[gnu::always_inline]] inline bool anyTopBit(const EightUnsigned& lanes) {
   std::uint64_t any = 0;
   for (int k = 0; k < 8; ++k) any |= lanes[k];
   return any >> 63 != 0;
