@@ -1,5 +1,6 @@
 // The command line, the backend, the handlers of the ways out; then the program itself.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/start_up.h"
 #include "app/workspace.h"
 #include "core/real.h"
+#include "core/vector_width.h"
 #include "platform/hosts/window_backends.h"
 #include "platform/picture/graphics.h"
 #include "platform/session/animation.h"
@@ -218,6 +220,10 @@ int main(int argc, char** argv) {
   setProgramName(kProgramName);
   CommandLine cli;
   std::string error;
+  if (!chooseVectorWidth(std::getenv("ZORVANE_VECTORS"), error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    return 2;
+  }
   if (!parseCommandLine(argc, argv, cli, error)) {
     refuse(error);
     return 2;

@@ -295,7 +295,7 @@ class Network1Sums {
     Sum sums[kUnitCount + 1];
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
-    if (ZORVANE_VECTOR_LANES) {
+    if (vectorLanesInUse()) {
       for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
 #if ZORVANE_REAL48
         six_byte_carried::sumEightInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/vector_width.h"
+
 using EightDoubles = double __attribute__((vector_size(64)));
 using EightFloats = float __attribute__((vector_size(32)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
@@ -15,23 +17,35 @@ using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
   return any >> 63 != 0;
 }
 
-// Whether the machine has vector registers for the lanes at all: without them the
-// compiler spells out every lane, which costs more than one lane at a time with its rare
-// cases on a branch.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
-#define ZORVANE_VECTOR_LANES 1
-#else
-#define ZORVANE_VECTOR_LANES 0
+// Whether the eight-lane sums are in use at the chosen width.
+inline bool vectorLanesInUse() {
+  return ZORVANE_VECTOR_LANES != 0 && vectorWidth() != VectorWidth::none;
+}
+
+#if ZORVANE_X86_VECTOR_WIDTHS
+// `lanes` (an always-inline call) built again for the wider registers.
+template <class Lanes, class... Args>
+__attribute__((target("avx2"))) bool withAvx2(Lanes lanes, Args... args) {
+  return lanes(args...);
+}
+template <class Lanes, class... Args>
+__attribute__((target("avx512f"))) bool withAvx512(Lanes lanes, Args... args) {
+  return lanes(args...);
+}
 #endif
 
-// A function built for each width of vector registers of x86-64, the widest that the
-// processor has chosen at start. Not with clang 14, which leaves out a clone that its own
-// unit does not call.
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
-#if __has_attribute(target_clones)
-#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+// `lanes` at the chosen width.
+template <class Lanes, class... Args>
+bool atChosenWidth(Lanes lanes, Args... args) {
+#if ZORVANE_X86_VECTOR_WIDTHS
+  switch (vectorWidth()) {
+    case VectorWidth::avx512:
+      return withAvx512(lanes, args...);
+    case VectorWidth::avx2:
+      return withAvx2(lanes, args...);
+    default:
+      break;
+  }
 #endif
-#endif
-#ifndef ZORVANE_WIDEST_VECTORS
-#define ZORVANE_WIDEST_VECTORS
-#endif
+  return lanes(args...);
+}

@@ -8,6 +8,7 @@
 #include "core/normalisation.h"
 #include "core/random_weights.h"
 #include "core_test_support.h"
+#include "every_vector_width.h"
 
 namespace {
 
@@ -123,11 +124,17 @@ TEST_F(CompetitiveLayerTest, SumsOfManyUnitsAtOnceEqualTheSumsOneByOne) {
   EXPECT_EQ(valueOf(together[63]), valueOf(before[63]));
 }
 
+// The sums formed at every vector width of the machine.
+class CompetitiveLayerAtEveryWidth : public CompetitiveLayerTest,
+                                     public ::testing::WithParamInterface<VectorWidth> {};
+ZORVANE_AT_EVERY_VECTOR_WIDTH(CompetitiveLayerAtEveryWidth);
+
 // A zero sum keeps the sign the units one by one give it, whichever way the sums are formed:
 // a tiny negative product below the range stores -0, and a later zero input's term turns it
 // back into +0 with a non-negative weight; a start of -0 stays only where every term is -0.
 // The activation bits are compared, not the values.
-TEST_F(CompetitiveLayerTest, ZeroSumsCarryTheSignOfTheUnitsOneByOne) {
+TEST_P(CompetitiveLayerAtEveryWidth, ZeroSumsCarryTheSignOfTheUnitsOneByOne) {
+  const ScopedVectorWidth width(GetParam());
   struct Case {
     const char* name;
     double start, firstInput, firstWeight, otherWeights;
@@ -195,7 +202,8 @@ void runNetwork1UnitByUnit() {
 // them, with products too small for the fast sums, whose cancelling sums pass below the
 // range and become 0, with sums that leave the top of the range (each range error
 // reported, the sum kept at the largest value), and with mixed signs.
-TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
+TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
+  const ScopedVectorWidth width(GetParam());
   enum class Weights { learning, fewerUnits, tiny, large, mixed };
   for (const Weights kind : {Weights::learning, Weights::fewerUnits, Weights::tiny,
                              Weights::large, Weights::mixed}) {

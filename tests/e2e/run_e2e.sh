@@ -19,6 +19,12 @@ programName=$(basename "$program")
 suite=$2
 update=${3:-}
 
+# A vector width (ZORVANE_VECTORS) that this machine lacks: nothing to test here.
+if ! refusal=$("$program" --version 2>&1 >/dev/null); then
+  echo "skipped: $refusal"
+  exit 77
+fi
+
 outputs="annhid1.dat annout1.dat annhid2.dat annout2.dat anntr1.rap annout1.rap anntr2.rap anntr1.wei anntr2.wei"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
