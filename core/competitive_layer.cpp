@@ -296,16 +296,18 @@ class Network1Sums {
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
     if (vectorLanesInUse()) {
-      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
 #if ZORVANE_REAL48
-        six_byte_carried::sumEightInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
+      const int units = (last - u + 1) / kSideBySide * kSideBySide;
+      six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
+      u += units;
 #else
+      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
         if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
                                                    count_)) {
           return false;
         }
-#endif
       }
+#endif
     }
     for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
     for (; u <= last; ++u) sumSideBySide<1>(u, sums);

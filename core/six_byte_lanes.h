@@ -3,7 +3,8 @@
 #pragma once
 
 namespace six_byte_carried {
-// Eight sums side by side: sums[k] := terms[t * stride + k] + sums[k] for every t from 0 to
-// count - 1 in turn, each sum as SixByteReal::sumCarriedInRange gives it.
-void sumEightInRange(double* sums, const double* terms, int stride, int count);
+// `units` sums side by side, a multiple of eight: sums[k] := terms[t * stride + k] + sums[k]
+// for every t from 0 to count - 1 in turn, each sum as SixByteReal::sumCarriedInRange gives
+// it.
+void sumEightsInRange(double* sums, const double* terms, int stride, int count, int units);
 }  // namespace six_byte_carried
