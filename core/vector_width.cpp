@@ -1,10 +1,14 @@
 #include "core/vector_width.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 bool machineHas(VectorWidth width) {
+#if ZORVANE_X86_VECTOR_WIDTHS
+  __builtin_cpu_init();  // may run before the library's own start-up
+#endif
   switch (width) {
     case VectorWidth::none:
       return true;
@@ -27,9 +31,6 @@ constexpr VectorWidth kEveryWidth[] = {VectorWidth::none, VectorWidth::lanes, Ve
                                        VectorWidth::avx512};
 
 VectorWidth widest() {
-#if ZORVANE_X86_VECTOR_WIDTHS
-  __builtin_cpu_init();  // may run before the library's own start-up
-#endif
   VectorWidth found = VectorWidth::none;
   for (const VectorWidth width : kEveryWidth) {
     if (machineHas(width)) found = width;
@@ -37,7 +38,26 @@ VectorWidth widest() {
   return found;
 }
 
-VectorWidth chosen = widest();
+// The width of that name among the machine's, the widest for no name or an empty one.
+VectorWidth named(const char* name, bool& known) {
+  known = true;
+  if (name == nullptr || *name == '\0') return widest();
+  for (const VectorWidth width : kEveryWidth) {
+    if (machineHas(width) && std::strcmp(name, vectorWidthName(width)) == 0) return width;
+  }
+  known = false;
+  return VectorWidth::none;
+}
+
+// Every program of the build, the benchmarks and tests among them, starts at the width
+// ZORVANE_VECTORS names; the program's start refuses a name that is none of the machine's.
+VectorWidth atStart() {
+  bool known = false;
+  const VectorWidth width = named(std::getenv("ZORVANE_VECTORS"), known);
+  return known ? width : widest();
+}
+
+VectorWidth chosen = atStart();
 
 }  // namespace
 
@@ -64,20 +84,18 @@ const char* vectorWidthName(VectorWidth width) {
 }
 
 bool chooseVectorWidth(const char* name, std::string& refusal) {
-  if (name == nullptr || *name == '\0') {
-    chosen = widest();
+  bool known = false;
+  const VectorWidth width = named(name, known);
+  if (known) {
+    chosen = width;
     return true;
   }
   std::string widths;
-  for (const VectorWidth width : machineVectorWidths()) {
-    if (std::strcmp(name, vectorWidthName(width)) == 0) {
-      chosen = width;
-      return true;
-    }
-    widths += std::string(widths.empty() ? "" : ", ") + vectorWidthName(width);
+  for (const VectorWidth each : machineVectorWidths()) {
+    widths += std::string(widths.empty() ? "" : ", ") + vectorWidthName(each);
   }
-  refusal = std::string("ZORVANE_VECTORS=") + name + ": no vector width of this machine (it has " +
-            widths + ")";
+  refusal = std::string("ZORVANE_VECTORS=") + name +
+            ": no vector width of this machine (it has " + widths + ")";
   return false;
 }
 
