@@ -10,6 +10,15 @@ using EightDoubles = double __attribute__((vector_size(64)));
 using EightFloats = float __attribute__((vector_size(32)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
 
+// Vectors of `Width` doubles and of `Width` 64-bit words: one register of the machine's at
+// the chosen width, which the compiler keeps in registers where an eight-lane vector wider
+// than the machine's would go through memory piece by piece.
+template <int Width>
+struct Register {
+  typedef double Doubles __attribute__((vector_size(8 * Width)));
+  typedef std::uint64_t Unsigned __attribute__((vector_size(8 * Width)));
+};
+
 // Whether any lane has its top bit set: a lane's test noted without a branch on the way.
 [[gnu::always_inline]] inline bool anyTopBit(const EightUnsigned& lanes) {
   std::uint64_t any = 0;
@@ -34,18 +43,18 @@ __attribute__((target("avx512f"))) bool withAvx512(Lanes lanes, Args... args) {
 }
 #endif
 
-// `lanes` at the chosen width.
-template <class Lanes, class... Args>
-bool atChosenWidth(Lanes lanes, Args... args) {
+// Lanes<Width> (an always-inline call) at the chosen width, Width doubles to a register.
+template <template <int> class Lanes, class... Args>
+bool atChosenWidth(Args... args) {
 #if ZORVANE_X86_VECTOR_WIDTHS
   switch (vectorWidth()) {
     case VectorWidth::avx512:
-      return withAvx512(lanes, args...);
+      return withAvx512(Lanes<8>{}, args...);
     case VectorWidth::avx2:
-      return withAvx2(lanes, args...);
+      return withAvx2(Lanes<4>{}, args...);
     default:
       break;
   }
 #endif
-  return lanes(args...);
+  return Lanes<2>{}(args...);
 }

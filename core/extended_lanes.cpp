@@ -14,6 +14,7 @@ namespace {
 // itself: a sum of two singles rounded to a double lies halfway only where it is exact
 // (they are then at most 28 places apart, else the smaller lies below half the larger's
 // last place), and the short way stores an exact sum as the extended unit does.
+template <int /*Width: the compiler keeps these eight lanes in registers at every width*/>
 struct SumEightProductsTheDoublesWay {
   [[gnu::always_inline]] bool operator()(float* sums, const double* products, int stride,
                                          int count) const {
@@ -50,6 +51,6 @@ bool soft_extended::sumEightProductsStored(float* sums, const double* products, 
   (void)sums, (void)products, (void)stride, (void)count;
   return false;
 #else
-  return atChosenWidth(SumEightProductsTheDoublesWay{}, sums, products, stride, count);
+  return atChosenWidth<SumEightProductsTheDoublesWay>(sums, products, stride, count);
 #endif
 }
