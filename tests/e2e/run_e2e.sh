@@ -7,7 +7,8 @@
 #   SUITE    runs    every example set and variant, byte for byte against the expected
 #                    files, the rules of check_run_files.py, and two Runs in one process
 #            errors  the ways a Run stops early: exit code, message, what the files hold
-#            refusal a pattern count below 1 is refused without touching any file
+#            refusal a pattern count below 1 and a vector width the machine lacks are
+#                    refused without touching any file
 #   --update (runs only) write the expected files from this program instead of comparing;
 #            read them by hand before committing them.
 set -u
@@ -310,6 +311,13 @@ refusalSuite() {
     onlyInputFilesLeft
     endCase
   done
+  # A vector width that is none of the machine's: one line, exit code 2, no file touched.
+  startCase "vector-width-refused" default
+  ZORVANE_VECTORS=wide run "$caseDir" 2 '' --batch
+  consoleHas "$programName: ZORVANE_VECTORS=wide: no vector width of this machine (it has none"
+  [ "$(wc -l <"$caseDir/console.txt")" = 1 ] || fail "more than one line on the console"
+  onlyInputFilesLeft
+  endCase
 }
 
 case $suite in
