@@ -1,6 +1,7 @@
 // The command line, the backend, the handlers of the ways out; then the program itself.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "app/sweep_gather.h"
 #include "app/workspace.h"
 #include "core/real.h"
+#include "core/vector_width.h"
 #include "platform/hosts/window_backends.h"
 #include "platform/picture/graphics.h"
 #include "platform/session/animation.h"
@@ -222,6 +224,10 @@ int main(int argc, char** argv) {
   checkStandardOutputAtExit();
   CommandLine cli;
   std::string error;
+  if (!chooseVectorWidth(std::getenv("ZORVANE_VECTORS"), error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    return 2;
+  }
   if (!parseCommandLine(argc, argv, cli, error)) {
     refuse(error);
     return 2;

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """Times whole Runs side by side and prints the speed ratios of the README's table.
 
-usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--window DISPLAY] [--soft SOFT]
+usage: compare_speed.py BUILD [--rounds N] [--patterns N]... [--cpu N] [--vectors WIDTH]
+                       [--window DISPLAY] [--soft SOFT]
 
   BUILD        a build folder configured with -DZORVANE_BENCHMARKS=ON, holding zorvane,
                zorvane48, bench/run_arithmetic{,48} and bench/plain_run
   --rounds N   rounds of every measurement, the median is kept (default 9)
   --patterns N the pattern counts to run (default 8, 64 and 512)
+  --cpu N      every program pinned to processor N (taskset), so that other work on the
+               machine moves none of them between cores
+  --vectors W  the programs' vector width (ZORVANE_VECTORS: none, sse2, avx2, avx512)
   --window D   also time zorvane in a window on the X display D (a running Xvfb, say),
                keys typed with xdotool, against the same keys headless
   --soft SOFT  also time the zorvane of the build folder SOFT, configured with
                -DZORVANE_SOFT_EXTENDED=ON, against BUILD's zorvane (the same files first)
 
-Every round runs each program once, one after the other, so that a busy machine slows
-them alike. The patterns are the letters example at 8 and random grids from a fixed seed
+Every round runs each program once, one after the other (in the opposite order every
+other round), so that a busy machine slows them alike; a ratio is the median of the
+rounds' own ratios, with their spread. The patterns are the letters example at 8 and random grids from a fixed seed
 at any other count (bench/pattern_sets.py). The yardstick is bench/plain_run.c, the Run
 written plainly in C: every time is given against it. Before anything is timed, the
 yardstick, the arithmetic alone and each program write their nine files in scratch
@@ -48,10 +53,13 @@ def pattern_folder(root, count):
     return folder
 
 
+PINNED = []  # taskset and its processor, from --cpu
+
+
 def run(command, folder, keys=b""):
     started = time.perf_counter()
-    done = subprocess.run(command, cwd=folder, input=keys, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
+    done = subprocess.run(PINNED + list(command), cwd=folder, input=keys,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - started
     if done.returncode != 0:
         sys.exit(f"{' '.join(map(str, command))} failed ({done.returncode}): "
@@ -110,7 +118,13 @@ def main():
     parser.add_argument("--patterns", type=int, action="append")
     parser.add_argument("--window")
     parser.add_argument("--soft", type=Path)
+    parser.add_argument("--cpu", type=int)
+    parser.add_argument("--vectors")
     options = parser.parse_args()
+    if options.cpu is not None:
+        PINNED[:] = ["taskset", "-c", str(options.cpu)]
+    if options.vectors:
+        os.environ["ZORVANE_VECTORS"] = options.vectors
     counts = options.patterns or [8, 64, 512]
     build = options.build.resolve()
     programs = {"zorvane": build / "zorvane", "zorvane48": build / "zorvane48",
@@ -152,8 +166,11 @@ def main():
         timed[("true", 0)] = (["true"], start_folder)
 
         times = {key: [] for key in timed}
-        for _ in range(options.rounds):
-            for key, (command, folder) in timed.items():
+        for round_number in range(options.rounds):
+            order = list(timed.items())
+            if round_number % 2:
+                order.reverse()
+            for key, (command, folder) in order:
                 keys = STOP_KEYS if key[0] == "start" else b""
                 times[key].append(run(command, folder, keys))
             # A Run's cost in the window and headless: a Run and STOP, less STOP alone, so
@@ -172,36 +189,40 @@ def main():
     finally:
         shutil.rmtree(root)
 
-    print(f"medians of {options.rounds} rounds")
+    def ratio(top, bottom):
+        """The median of the rounds' own ratios, and their lowest and highest."""
+        ratios = sorted(a / b for a, b in zip(times[top], times[bottom]))
+        return f"{statistics.median(ratios):.2f} ({ratios[0]:.2f} to {ratios[-1]:.2f})"
+
+    print(f"medians of {options.rounds} rounds"
+          + (f", pinned to processor {options.cpu}" if options.cpu is not None else "")
+          + f", vector width {os.environ.get('ZORVANE_VECTORS') or 'the widest'}")
     for count in counts:
-        plain = median[("plain", count)]
-        arithmetic = median[("arithmetic", count)]
-        batch = median[("zorvane", count)]
-        batch48 = median[("zorvane48", count)]
-        print(f"{count} patterns: plain_run {plain * 1000:.0f} ms, zorvane --batch "
-              f"{batch * 1000:.0f} ms, zorvane48 --batch {batch48 * 1000:.0f} ms, "
-              f"arithmetic {arithmetic * 1000:.0f} ms, "
+        plain = ("plain", count)
+        batch = ("zorvane", count)
+        batch48 = ("zorvane48", count)
+        arithmetic = ("arithmetic", count)
+        print(f"{count} patterns: plain_run {median[plain] * 1000:.0f} ms, zorvane --batch "
+              f"{median[batch] * 1000:.0f} ms, zorvane48 --batch {median[batch48] * 1000:.0f} ms, "
+              f"arithmetic {median[arithmetic] * 1000:.0f} ms, "
               f"arithmetic48 {median[('arithmetic48', count)] * 1000:.0f} ms")
-        print(f"  zorvane --batch / plain_run               {batch / plain:.2f}  (goal <= 1.0)")
-        print(f"  zorvane48 --batch / plain_run             {batch48 / plain:.2f}")
-        print(f"  zorvane48 / zorvane                       {batch48 / batch:.2f}  (goal <= 1.3)")
-        print(f"  the arithmetic alone / plain_run          {arithmetic / plain:.2f}")
+        print(f"  zorvane --batch / plain_run               {ratio(batch, plain)}  (goal <= 0.25)")
+        print(f"  zorvane48 --batch / plain_run             {ratio(batch48, plain)}")
+        print(f"  zorvane48 / zorvane                       {ratio(batch48, batch)}  (goal <= 1.3)")
+        print(f"  the arithmetic alone / plain_run          {ratio(arithmetic, plain)}")
+        print(f"  the arithmetic48 alone / arithmetic       "
+              f"{ratio(('arithmetic48', count), arithmetic)}")
         if options.soft:
-            soft = median[("soft", count)]
-            print(f"  Extended zorvane / plain_run              {soft / plain:.2f}")
-            print(f"  Extended zorvane / zorvane                {soft / batch:.2f}  (goal <= 1.3)")
-        print(f"  the display (batch - arithmetic) / plain_run "
-              f"{(batch - arithmetic) / plain:.2f}")
+            print(f"  Extended zorvane / plain_run              {ratio(('soft', count), plain)}")
+            print(f"  Extended zorvane / zorvane                {ratio(('soft', count), batch)}"
+                  f"  (goal <= 1.3)")
+        display = (median[batch] - median[arithmetic]) / median[plain]
+        print(f"  the display (batch - arithmetic) / plain_run {display:.2f}")
         if options.window:
             window = median[("window run", count)] - median[("window stop", count)]
             headless = median[("headless run", count)] - median[("headless stop", count)]
             print(f"  a Run in the window / headless            {window / headless:.2f}  "
                   f"(goal <= 1.1; {window * 1000:.0f} and {headless * 1000:.0f} ms)")
-        spread = {name: (min(times[(name, count)]) / median[(name, count)],
-                         max(times[(name, count)]) / median[(name, count)])
-                  for name in ("plain", "zorvane", "zorvane48")}
-        print("  spread of the rounds around the median: " +
-              ", ".join(f"{name} {low:.2f} to {high:.2f}" for name, (low, high) in spread.items()))
     start = median[("start", 0)] - median[("true", 0)]
     print(f"headless start to the menu and STOP, above starting 'true': "
           f"{start * 1000:.2f} ms  (goal <= 2)")

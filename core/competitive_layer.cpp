@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/eight_lanes.h"
+#include "core/extended_lanes.h"
+#include "core/six_byte_lanes.h"
 #include "core/network_display.h"
 #include "core/network_state.h"
 
@@ -58,16 +60,29 @@ struct Terms {
   std::int16_t inputs[kUnitCount];
 };
 
-// A term of a zero input is an exact zero, and adding it leaves a sum as it is, except that
-// in single precision +0 turns a sum of -0 into +0; the units whose sums carry a -0 (none
-// do in a Run: activations start at +0) take every term.
-bool takesEveryTerm(const Real& sum) {
+// A unit's sum with every term, each rounded to Real when stored, in input order: the sum
+// every faster way must match bit for bit.
+Real sumOfEveryTerm(int u) {
+  Real sum = state.activation[u];
+  const auto& weights = state.weights[u];
+  for (int i = 1; i <= state.inputCount; ++i) sum = weights[i] * state.inputVector[i] + sum;
+  return sum;
+}
+
+bool isNegativeZero(const Real& sum) {
 #if ZORVANE_REAL48
-  (void)sum;
-  return false;
+  return sum.isZero() && sum.bits48() != 0;
 #else
   return sum.value() == 0.0F && std::signbit(sum.value());
 #endif
+}
+
+// The fast sums leave out the terms of zero inputs: such a term is an exact zero, and adding
+// it leaves a sum as it is, except that a term of +0 turns a sum of -0 into +0. A sum they
+// end at -0 (from a start of -0, or a tiny negative product stored as -0) is formed again
+// with every term; a sum of +0 stays +0 with any zero added.
+Real withSignOfZero(int u, const Real& fastSum) {
+  return isNegativeZero(fastSum) ? sumOfEveryTerm(u) : fastSum;
 }
 
 // The sums of `Units` units from `first` on, carried side by side, into sums[0 ..]; false
@@ -180,10 +195,8 @@ void scaleWeights() {
 
 bool accumulateInputs(int first, int last) {
   if (first < 1 || last > kUnitCount || state.inputCount > kUnitCount) return false;
-  Terms every;
   Terms nonZero;
   for (int i = 1; i <= state.inputCount; ++i) {
-    every.inputs[every.count++] = static_cast<std::int16_t>(i);
     if (!(state.inputVector[i] == Real(0))) {
       nonZero.inputs[nonZero.count++] = static_cast<std::int16_t>(i);
     }
@@ -192,18 +205,11 @@ bool accumulateInputs(int first, int last) {
   bool inRange = true;
   int u = first;
   for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
-    bool needsEvery = false;
-    for (int k = 0; k < kSideBySide; ++k) {
-      needsEvery = needsEvery || takesEveryTerm(state.activation[u + k]);
-    }
-    inRange &= sumSideBySide<kSideBySide>(u, needsEvery ? every : nonZero, sums + (u - first));
+    inRange &= sumSideBySide<kSideBySide>(u, nonZero, sums + (u - first));
   }
-  for (; u <= last; ++u) {
-    const Terms& terms = takesEveryTerm(state.activation[u]) ? every : nonZero;
-    inRange &= sumSideBySide<1>(u, terms, sums + (u - first));
-  }
+  for (; u <= last; ++u) inRange &= sumSideBySide<1>(u, nonZero, sums + (u - first));
   if (!inRange) return false;
-  for (u = first; u <= last; ++u) state.activation[u] = sums[u - first];
+  for (u = first; u <= last; ++u) state.activation[u] = withSignOfZero(u, sums[u - first]);
   return true;
 }
 
@@ -276,9 +282,7 @@ class Network1Sums {
   static Real stored(Sum sum) { return SixByteReal::fromCarried(sum); }
 #else
   using Sum = float;
-  // Units whose sums carry a -0 take every term (see takesEveryTerm), which the kept
-  // products do not hold.
-  static bool startsInRange(const Real& activation) { return !takesEveryTerm(activation); }
+  static bool startsInRange(const Real& /*activation*/) { return true; }
   static Sum start(const Real& activation) { return activation.value(); }
   static Real stored(Sum sum) { return Single::fromFloat(sum); }
 #endif
@@ -291,17 +295,19 @@ class Network1Sums {
     Sum sums[kUnitCount + 1];
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
-    if (ZORVANE_VECTOR_LANES) {
-      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
+    if (vectorLanesInUse()) {
 #if ZORVANE_REAL48
-        SixByteReal::sumEightCarriedInRange(sums + u, &products_[0][u], kUnitCount + 1, count_);
+      const int units = (last - u + 1) / kSideBySide * kSideBySide;
+      six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
+      u += units;
 #else
+      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
         if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
                                                    count_)) {
           return false;
         }
-#endif
       }
+#endif
     }
     for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
     for (; u <= last; ++u) sumSideBySide<1>(u, sums);
@@ -311,7 +317,7 @@ class Network1Sums {
       if (!std::isfinite(sums[u])) return false;
     }
 #endif
-    for (u = first; u <= last; ++u) state.activation[u] = stored(sums[u]);
+    for (u = first; u <= last; ++u) state.activation[u] = withSignOfZero(u, stored(sums[u]));
     return true;
   }
 
@@ -360,13 +366,9 @@ void runNetwork1() {
 }
 
 void accumulateInput() {
-  const int u = state.currentUnit;
   // The running sum is rounded to Real after every term, as the element would be; kept
   // local, it need not go through the array on every term.
-  Real sum = state.activation[u];
-  const auto& weights = state.weights[u];
-  for (int i = 1; i <= state.inputCount; ++i) sum = weights[i] * state.inputVector[i] + sum;
-  state.activation[u] = sum;
+  state.activation[state.currentUnit] = sumOfEveryTerm(state.currentUnit);
 }
 
 void testFiring() {

@@ -4,27 +4,57 @@
 
 #include <cstdint>
 
+#include "core/vector_width.h"
+
 using EightDoubles = double __attribute__((vector_size(64)));
 using EightFloats = float __attribute__((vector_size(32)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
 
-// Whether the machine has vector registers for the lanes at all: without them the
-// compiler spells out every lane, which costs more than one lane at a time with its rare
-// cases on a branch.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
-#define ZORVANE_VECTOR_LANES 1
-#else
-#define ZORVANE_VECTOR_LANES 0
+// Vectors of `Width` doubles and of `Width` 64-bit words: one register of the machine's at
+// the chosen width, which the compiler keeps in registers where an eight-lane vector wider
+// than the machine's would go through memory piece by piece.
+template <int Width>
+struct Register {
+  typedef double Doubles __attribute__((vector_size(8 * Width)));
+  typedef std::uint64_t Unsigned __attribute__((vector_size(8 * Width)));
+};
+
+// Whether any lane has its top bit set: a lane's test noted without a branch on the way.
+[[gnu::always_inline]] inline bool anyTopBit(const EightUnsigned& lanes) {
+  std::uint64_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= lanes[k];
+  return any >> 63 != 0;
+}
+
+// Whether the eight-lane sums are in use at the chosen width.
+inline bool vectorLanesInUse() {
+  return ZORVANE_VECTOR_LANES != 0 && vectorWidth() != VectorWidth::none;
+}
+
+#if ZORVANE_X86_VECTOR_WIDTHS
+// `lanes` (an always-inline call) built again for the wider registers.
+template <class Lanes, class... Args>
+__attribute__((target("avx2"))) bool withAvx2(Lanes lanes, Args... args) {
+  return lanes(args...);
+}
+template <class Lanes, class... Args>
+__attribute__((target("avx512f"))) bool withAvx512(Lanes lanes, Args... args) {
+  return lanes(args...);
+}
 #endif
 
-// A function built for each width of vector registers of x86-64, the widest that the
-// processor has chosen at start. Not with clang 14, which leaves out a clone that its own
-// unit does not call.
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
-#if __has_attribute(target_clones)
-#define ZORVANE_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+// Lanes<Width> (an always-inline call) at the chosen width, Width doubles to a register.
+template <template <int> class Lanes, class... Args>
+bool atChosenWidth(Args... args) {
+#if ZORVANE_X86_VECTOR_WIDTHS
+  switch (vectorWidth()) {
+    case VectorWidth::avx512:
+      return withAvx512(Lanes<8>{}, args...);
+    case VectorWidth::avx2:
+      return withAvx2(Lanes<4>{}, args...);
+    default:
+      break;
+  }
 #endif
-#endif
-#ifndef ZORVANE_WIDEST_VECTORS
-#define ZORVANE_WIDEST_VECTORS
-#endif
+  return Lanes<2>{}(args...);
+}

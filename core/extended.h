@@ -337,10 +337,6 @@ float multiplyAddStoredAnyValues(float a, float b, float c);
 [[gnu::always_inline]] inline float multiplyAddStored(float a, float b, float c) {
   return addProductStored(static_cast<double>(a) * static_cast<double>(b), a, b, c);
 }
-// Eight sums side by side: sums[k] := products[t * stride + k] + sums[k] for every t from
-// 0 to count - 1 in turn, each stored as addProductStored stores it, where every sum takes
-// the doubles' short way there; false, with sums unchanged, where one would not.
-bool sumEightProductsStored(float* sums, const double* products, int stride, int count);
 // a * b of two singles stored: exact in a double, so that storing rounds once. A NaN
 // takes the NaN rule of the extended unit, which doubles do not share.
 [[gnu::always_inline]] inline float multiplyStored(float a, float b) {

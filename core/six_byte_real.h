@@ -88,9 +88,6 @@ class SixByteReal {
   static double sumCarried(double a, double b, std::uint64_t& outOfRange);
   // sumCarried where the caller knows that the sum lies inside the range.
   static double sumCarriedInRange(double a, double b);
-  // Eight such sums side by side: sums[k] := terms[t * stride + k] + sums[k] for every t
-  // from 0 to count - 1 in turn, each sum as sumCarriedInRange gives it.
-  static void sumEightCarriedInRange(double* sums, const double* terms, int stride, int count);
   // sum + a * b, as operator* and then operator+ give it.
   static double multiplyAddCarried(double a, double b, double sum, std::uint64_t& outOfRange) {
     return sumCarried(productCarried(a, b, outOfRange), sum, outOfRange);

@@ -8,6 +8,7 @@
 #include "core/normalisation.h"
 #include "core/random_weights.h"
 #include "core_test_support.h"
+#include "every_vector_width.h"
 
 namespace {
 
@@ -123,6 +124,59 @@ TEST_F(CompetitiveLayerTest, SumsOfManyUnitsAtOnceEqualTheSumsOneByOne) {
   EXPECT_EQ(valueOf(together[63]), valueOf(before[63]));
 }
 
+// The sums formed at every vector width of the machine.
+class CompetitiveLayerAtEveryWidth : public CompetitiveLayerTest,
+                                     public ::testing::WithParamInterface<VectorWidth> {};
+ZORVANE_AT_EVERY_VECTOR_WIDTH(CompetitiveLayerAtEveryWidth);
+
+// A zero sum keeps the sign the units one by one give it, whichever way the sums are formed:
+// a tiny negative product below the range stores -0, and a later zero input's term turns it
+// back into +0 with a non-negative weight; a start of -0 stays only where every term is -0.
+// The activation bits are compared, not the values.
+TEST_P(CompetitiveLayerAtEveryWidth, ZeroSumsCarryTheSignOfTheUnitsOneByOne) {
+  const ScopedVectorWidth width(GetParam());
+  struct Case {
+    const char* name;
+    double start, firstInput, firstWeight, otherWeights;
+  };
+  const Case cases[] = {
+      {"a tiny negative product, then non-negative weights", 0.0, 0x1p-80, -0x1p-80, 0.5},
+      {"a tiny negative product, then negative weights", 0.0, 0x1p-80, -0x1p-80, -0.5},
+      {"a start of -0 and no nonzero input", -0.0, 0.0, 0.5, 0.5},
+      {"a start of -0 and negative weights only", -0.0, 0.0, -0.5, -0.5},
+      {"a start of -0 and a tiny negative product", -0.0, 0x1p-80, -0x1p-80, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int u = 1; u <= kUnitCount; ++u) {
+      state.activation[u] = Real(c.start);
+      state.inputVector[u] = Real(u == 1 ? c.firstInput : 0.0);
+      for (int i = 1; i <= kUnitCount; ++i) {
+        state.weights[u][i] = Real(i == 1 ? c.firstWeight : c.otherWeights);
+      }
+    }
+    const NetworkState start = state;
+    for (int u = 1; u <= kUnitCount; ++u) {
+      state.currentUnit = static_cast<std::int16_t>(u);
+      accumulateInput();
+    }
+    const auto oneByOne = state.activation;
+    // At once in blocks and the units after them, and through the kept products of a cycle.
+    state = start;
+    const bool atOnce = accumulateInputs(2, 62);
+    const auto together = state.activation;
+    state = start;
+    state.net1Cycles = 1;
+    runNetwork1();
+    for (int u = 1; u <= kUnitCount; ++u) {
+      if (atOnce && u >= 2 && u <= 62) {
+        ASSERT_EQ(bitsOf(together[u]), bitsOf(oneByOne[u])) << "at once, unit " << u;
+      }
+      ASSERT_EQ(bitsOf(state.activation[u]), bitsOf(oneByOne[u])) << "in a cycle, unit " << u;
+    }
+  }
+}
+
 // Network 1's cycles in their plain order, one unit after another: the reference of what
 // runNetwork1 does however it forms its sums.
 void runNetwork1UnitByUnit() {
@@ -148,7 +202,8 @@ void runNetwork1UnitByUnit() {
 // them, with products too small for the fast sums, whose cancelling sums pass below the
 // range and become 0, with sums that leave the top of the range (each range error
 // reported, the sum kept at the largest value), and with mixed signs.
-TEST_F(CompetitiveLayerTest, RunsEndAsTheUnitsOneByOne) {
+TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
+  const ScopedVectorWidth width(GetParam());
   enum class Weights { learning, fewerUnits, tiny, large, mixed };
   for (const Weights kind : {Weights::learning, Weights::fewerUnits, Weights::tiny,
                              Weights::large, Weights::mixed}) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 
 #include "core/network_display.h"
@@ -12,6 +14,15 @@
 #include "core/real.h"
 
 inline long double valueOf(const Real& r) { return static_cast<long double>(r); }
+
+// The stored bits, where a value's sign of zero shows.
+inline std::uint64_t bitsOf(const Real& r) {
+#if ZORVANE_REAL48
+  return r.bits48();
+#else
+  return std::bit_cast<std::uint32_t>(r.value());
+#endif
+}
 
 // Each display call counted, so a test can see what a network asked to draw.
 struct DisplayCalls {

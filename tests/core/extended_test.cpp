@@ -16,6 +16,9 @@
 #include <random>
 #include <string>
 
+#include "core/extended_lanes.h"
+#include "every_vector_width.h"
+
 namespace {
 
 std::string hex(Extended value) {
@@ -184,7 +187,10 @@ TEST(ExtendedEdges, ConversionsAreExact) {
 // halfway between two singles (the double's sum is then exact), on products that are no
 // single and land the double's sum halfway while the exact sum is not, and on sums that
 // leave the singles' normal range.
-TEST(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
+class ExtendedSideBySide : public ::testing::TestWithParam<VectorWidth> {};
+
+TEST_P(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
+  const ScopedVectorWidth width(GetParam());
   std::mt19937 random(5);
   std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
   constexpr int kTerms = 24;
@@ -241,6 +247,8 @@ TEST(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
   EXPECT_GE(taken, 1900);
   EXPECT_GE(declined, 1000);
 }
+
+ZORVANE_AT_EVERY_VECTOR_WIDTH(ExtendedSideBySide);
 
 #if ZORVANE_LONG_DOUBLE_IS_EXTENDED
 

@@ -7,7 +7,8 @@
 #   SUITE    runs    every example set and variant, byte for byte against the expected
 #                    files, the rules of check_run_files.py, and two Runs in one process
 #            errors  the ways a Run stops early: exit code, message, what the files hold
-#            refusal a pattern count below 1 is refused without touching any file
+#            refusal a pattern count below 1 and a vector width the machine lacks are
+#                    refused without touching any file
 #   --update (runs only) write the expected files from this program instead of comparing;
 #            read them by hand before committing them.
 set -u
@@ -18,6 +19,12 @@ program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 programName=$(basename "$program")
 suite=$2
 update=${3:-}
+
+# A vector width (ZORVANE_VECTORS) that this machine lacks: nothing to test here.
+if ! refusal=$("$program" --version 2>&1 >/dev/null); then
+  echo "skipped: $refusal"
+  exit 77
+fi
 
 outputs="annhid1.dat annout1.dat annhid2.dat annout2.dat anntr1.rap annout1.rap anntr2.rap anntr1.wei anntr2.wei"
 scratch=$(mktemp -d)
@@ -304,6 +311,13 @@ refusalSuite() {
     onlyInputFilesLeft
     endCase
   done
+  # A vector width that is none of the machine's: one line, exit code 2, no file touched.
+  startCase "vector-width-refused" default
+  ZORVANE_VECTORS=wide run "$caseDir" 2 '' --batch
+  consoleHas "$programName: ZORVANE_VECTORS=wide: no vector width of this machine (it has none"
+  [ "$(wc -l <"$caseDir/console.txt")" = 1 ] || fail "more than one line on the console"
+  onlyInputFilesLeft
+  endCase
 }
 
 case $suite in

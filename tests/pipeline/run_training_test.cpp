@@ -1,12 +1,17 @@
-// The Run as a whole: its key waits and bells, and the refusal of a pattern count below 1.
+// The Run as a whole: its key waits and bells, the refusal of a pattern count below 1, and
+// Network 2's sums as the units one by one give them.
 #include "pipeline/run_training.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "core/core_test_support.h"
+#include "core/network_display.h"
 #include "core/network_state.h"
 #include "pipeline_test_support.h"
 #include "platform/picture/graphics.h"
@@ -107,6 +112,66 @@ TEST_F(RunTraining, WaitsThreeTimesAndRingsForEveryPatternOfBothNetwork1Passes) 
   // The same patterns in both sets, from the same start weights: the same hidden grids.
   EXPECT_EQ(readFile("annhid1.dat"), readFile("annhid2.dat"));
   EXPECT_EQ(readFile("anntr1.rap"), readFile("anntr2.rap"));
+}
+
+// Every Network 2 sum of the Run against its unit's terms taken one by one from +0 (where
+// each pattern's units start), compared in bits as its meter is about to be drawn.
+struct Network2SumCheck {
+  int checked = 0;
+  int backFromNegativeZero = 0;  // sums that were -0 on the way and end at +0
+  std::string firstDifference;
+};
+Network2SumCheck sumCheck;
+
+void checkNetwork2Sum() {
+  if (state.stage != 2) return;
+  const int u = state.currentUnit;
+  const std::uint64_t plusZero = bitsOf(Real(0));
+  Real sum = Real(0);
+  bool wasNegativeZero = false;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    sum = state.weights[u][i] * state.inputVector[i] + sum;
+    wasNegativeZero = wasNegativeZero || (sum == Real(0) && bitsOf(sum) != plusZero);
+  }
+  ++sumCheck.checked;
+  if (wasNegativeZero && bitsOf(sum) == plusZero) ++sumCheck.backFromNegativeZero;
+  if (bitsOf(sum) != bitsOf(state.activation[u]) && sumCheck.firstDifference.empty()) {
+    sumCheck.firstDifference = "epoch " + std::to_string(state.epoch) + ", pattern " +
+                               std::to_string(state.patternNo) + ", unit " + std::to_string(u);
+  }
+}
+
+// A Run on the letters whose huge negative learning rate drives Network 2's sums through tiny
+// negative products below the range: a sum that reaches -0 on the way ends at +0 where a
+// later zero input's term has a non-negative weight (at epoch 3, pattern 2, unit 39).
+TEST_F(RunTraining, Network2SumsCarryTheZeroSignsOfTheUnitsOneByOne) {
+  for (const char* name : {"anninn1.dat", "anntest1.dat"}) {
+    std::filesystem::copy_file(std::string(ZORVANE_EXAMPLES_DIR) + "/letters/" + name, name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  installKeys("   ");
+  state.patternCount = 2;
+  state.neighbourX = 7;
+  state.neighbourY = 7;
+  state.net1Cycles = 251;
+  state.net2Epochs = 6;
+  state.inhibition = Real(100);
+  ASSERT_TRUE(parseRealText("0.5", state.normalization));
+  ASSERT_TRUE(parseRealText("0.9", state.maxRandom));
+  ASSERT_TRUE(parseRealText("-1.97e+14", state.learningRate));
+  sumCheck = {};
+  networkDisplay = noNetworkDisplay();
+  networkDisplay.network2Meter = checkNetwork2Sum;
+  runTraining();
+  networkDisplay = noNetworkDisplay();
+  EXPECT_EQ(state.trained, 1);
+  EXPECT_EQ(sumCheck.checked, 6 * 2 * 64);
+  EXPECT_EQ(sumCheck.firstDifference, "");
+#if !ZORVANE_REAL48
+  // In single precision the case is met (the 48-bit real flushes such a product to a zero
+  // that leaves the sum as it is).
+  EXPECT_EQ(sumCheck.backFromNegativeZero, 1);
+#endif
 }
 
 }  // namespace
