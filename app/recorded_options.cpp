@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/replaced_file.h"
 #include "app/workspace.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 #include "platform/system/ways_out.h"
 
