@@ -81,7 +81,7 @@ bool readRecordedOptions(const std::string& path, std::vector<std::string>& reco
   std::string text;
   char block[4096];
   ssize_t got = 0;
-  while ((got = ::read(fd, block, sizeof block)) > 0 && text.size() <= kLargestRecordedOptions) {
+  while ((got = readSome(fd, block, sizeof block)) > 0 && text.size() <= kLargestRecordedOptions) {
     text.append(block, static_cast<std::size_t>(got));
   }
   ::close(fd);
