@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/pattern_files.h"
-#include "app/replaced_file.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 
 namespace {
@@ -57,8 +57,7 @@ bool convertInto(int in, ReplacedFile& out, CrLfConversion& conversion, std::str
   std::string converted;
   char block[65536];
   for (;;) {
-    const ssize_t got = ::read(in, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = readSome(in, block, sizeof block);
     if (got < 0) {
       reason = "it cannot be read (" + fileProblem(errno) + ")";
       return false;

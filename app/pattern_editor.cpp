@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/replaced_file.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
 #include "platform/system/console.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"

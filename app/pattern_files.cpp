@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/replaced_file.h"
-#include "platform/system/file_rules.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/system/file_operations.h"
+#include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 

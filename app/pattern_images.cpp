@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "app/ink_map.h"
-#include "app/replaced_file.h"
 #include "platform/picture/graphics.h"
 #include "platform/session/indexed_png.h"
 #include "platform/system/console.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
@@ -44,8 +44,7 @@ bool readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes, st
     fine = false;
   }
   while (fine) {
-    const ssize_t got = ::read(in, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = readSome(in, block, sizeof block);
     if (got < 0) reason = "it cannot be read";
     if (got <= 0) break;
     bytes.insert(bytes.end(), block, block + got);

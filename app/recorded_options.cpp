@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/replaced_file.h"
 #include "app/workspace.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 #include "platform/system/ways_out.h"
 
@@ -81,7 +81,7 @@ bool readRecordedOptions(const std::string& path, std::vector<std::string>& reco
   std::string text;
   char block[4096];
   ssize_t got = 0;
-  while ((got = ::read(fd, block, sizeof block)) > 0 && text.size() <= kLargestRecordedOptions) {
+  while ((got = readSome(fd, block, sizeof block)) > 0 && text.size() <= kLargestRecordedOptions) {
     text.append(block, static_cast<std::size_t>(got));
   }
   ::close(fd);

@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "app/pattern_files.h"
-#include "app/replaced_file.h"
 #include "app/run_agreement.h"
 #include "app/run_summary.h"
 #include "platform/picture/palette.h"
 #include "platform/session/indexed_png.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 #include "screens/parameter_editor.h"
 
@@ -312,14 +312,8 @@ bool writePage(const std::string& file, const std::string& page, std::string& re
     return replaced.open(file, reason) && replaced.write(page, reason) && replaced.commit(reason);
   }
   const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
-  for (std::size_t done = 0; error == 0 && done < page.size();) {
-    const ssize_t put = ::write(fd, page.data() + done, page.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) error = put < 0 ? errno : ENOSPC;
-    if (put > 0) done += static_cast<std::size_t>(put);
-  }
-  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  int error = fd < 0 ? errno : writeAll(fd, page) ? 0 : errno;
+  if (fd >= 0 && !closeFile(fd) && error == 0) error = errno;
   if (error != 0) reason = fileProblem(error);
   return error == 0;
 }

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/pattern_files.h"
-#include "app/replaced_file.h"
+#include "platform/system/file_operations.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "app/sweep_plan.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "app/sweep_grid.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/ways_out.h"
 
 namespace {
@@ -28,22 +28,6 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
   std::string line = shellQuoted(program);
   for (const std::string& word : words) line += " " + shellQuoted(word);
   return line;
-}
-
-// A new file of the plan, never one that is there already; one cut short is removed.
-bool writeNewFile(const std::string& path, const std::string& text, mode_t mode, std::string& reason) {
-  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  bool ok = out >= 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t put = ::write(out, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    ok = put > 0;
-    done += put > 0 ? static_cast<std::size_t>(put) : 0;
-  }
-  if (out >= 0 && ::close(out) != 0) ok = false;
-  if (!ok) reason = path + ": " + std::strerror(errno);
-  if (!ok && out >= 0) ::unlink(path.c_str());
-  return ok;
 }
 
 // run-one: its one argument a Run's number, checked before anything else; the Run made
@@ -206,12 +190,10 @@ int writeSweepPlan(const SweepPlan& plan, const std::vector<std::string>& names,
       {"slurm.sbatch", slurmScript(folder, runs.size())},
   };
   for (std::size_t i = 0; i < std::size(files); ++i) {
-    if (writeNewFile(folder + "/" + files[i].first, files[i].second, files[i].first == "run-one" ? 0755 : 0644,
-                     reason)) {
-      continue;
-    }
+    const std::string name = folder + "/" + files[i].first;
+    if (writeNewFile(name, files[i].second, files[i].first == "run-one" ? 0755 : 0644)) continue;
     // Nothing half made stays: a plan is there whole or not at all.
-    std::fprintf(stderr, "%s: --sweep-plan: %s\n", plan.programName, reason.c_str());
+    std::fprintf(stderr, "%s: --sweep-plan: %s: %s\n", plan.programName, name.c_str(), std::strerror(errno));
     for (std::size_t made = 0; made < i; ++made) ::unlink((folder + "/" + files[made].first).c_str());
     if (created) ::rmdir(folder.c_str());
     return 1;

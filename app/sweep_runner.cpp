@@ -13,62 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/file_operations.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
 namespace {
 
 constexpr const char* kFolderPrefix = "zorvane-sweep-";
-
-bool copyFile(const std::string& from, const std::string& to, std::string& reason) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    reason = from + ": " + std::strerror(errno);
-    return false;
-  }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) {
-    reason = to + ": " + std::strerror(errno);
-    ::close(in);
-    return false;
-  }
-  char block[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = ::read(in, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < got && ok;) {
-      const ssize_t put = ::write(out, block + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      ok = put > 0;
-      done += put > 0 ? put : 0;
-    }
-    if (!ok) break;
-  }
-  if (!ok) reason = to + ": " + std::strerror(errno);
-  ::close(in);
-  if (::close(out) != 0 && ok) {
-    reason = to + ": " + std::strerror(errno);
-    ok = false;
-  }
-  return ok;
-}
-
-// The folder and everything the Run left in it (it makes no folders of its own).
-void removeFolder(const std::string& folder) {
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      ::unlink((folder + "/" + entry->d_name).c_str());
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(folder.c_str());
-}
 
 std::string temporaryBase() {
   const char* base = std::getenv("TMPDIR");
@@ -212,7 +163,7 @@ class Sweep {
     }
     std::string reason;
     for (const char* name : {"anninn1.dat", "anntest1.dat"}) {
-      if (!copyFile(name, folder + "/" + name, reason)) {
+      if (!copyFile(name, folder + "/" + name, 0644, reason)) {
         fail("the pattern files cannot be copied (" + reason + ")");
         removeFolder(folder);
         return;

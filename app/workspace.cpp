@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
@@ -47,10 +48,6 @@ constexpr std::uintmax_t kLargestExampleFile = 16 << 20;
 // xdg-user-dir answers at once; one that does not is not waited for.
 constexpr int kAnswerMilliseconds = 2000;
 
-bool isFolder(const std::string& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
 
 bool isFile(const fs::path& path) {
   std::error_code error;
@@ -67,10 +64,10 @@ bool readWholeFile(const fs::path& path, std::uintmax_t largest, std::string& by
   if (fd < 0) return false;
   char buffer[4096];
   ssize_t got = 0;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= largest) {
+  while ((got = readSome(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= largest) {
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  closeFile(fd);
   return got == 0 && bytes.size() <= largest;
 }
 
@@ -157,23 +154,8 @@ std::string lastReason() { return std::strerror(errno); }
 // not written whole is removed again.
 bool writeNewFile(const fs::path& path, const std::string& bytes, mode_t mode,
                   std::string& reason) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    reason = lastReason();
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  const bool written = done == bytes.size();
-  if (!written) reason = lastReason();
-  const bool closed = ::close(fd) == 0;
-  if (written && !closed) reason = lastReason();
-  if (written && closed) return true;
-  ::unlink(path.c_str());
+  if (::writeNewFile(path.string(), bytes, mode)) return true;
+  reason = lastReason();
   return false;
 }
 
@@ -189,22 +171,15 @@ mode_t modeOf(const fs::path& path) {
 bool copyIfMissing(const fs::path& from, const fs::path& to, std::string& reason) {
   std::error_code error;
   if (fs::exists(fs::symlink_status(to, error))) return true;
-  std::string bytes;
-  if (!readWholeFile(from, kLargestExampleFile, bytes)) {
+  if (!isFile(from) || fs::file_size(from, error) > kLargestExampleFile || error ||
+      ::access(from.c_str(), R_OK) != 0) {
     reason = "it cannot be read";
     return false;
   }
-  const mode_t mode = modeOf(from);
-  const fs::path passing =
-      to.parent_path() / (".zorvane-copy-" + std::to_string(::getpid()) + "-" +
-                          to.filename().string());
-  ::unlink(passing.c_str());
-  if (!writeNewFile(passing, bytes, mode, reason)) return false;
-  const int linked = ::link(passing.c_str(), to.c_str());
-  const int linkError = errno;
-  ::unlink(passing.c_str());
-  if (linked == 0 || linkError == EEXIST) return true;
-  return writeNewFile(to, bytes, mode, reason);
+  std::string said;
+  if (copyFile(from.string(), to.string(), modeOf(from), said) || errno == EEXIST) return true;
+  reason = lastReason();
+  return false;
 }
 
 // The workspace remembers, one "EXAMPLE/FILE" a line, every example file it has copied

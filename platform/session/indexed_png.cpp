@@ -9,10 +9,12 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
+#include "platform/system/file_operations.h"
 
 namespace {
 
@@ -38,12 +40,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 void writeBytes(png_structp png, png_bytep data, png_size_t length) {
   const int fd = *static_cast<int*>(png_get_io_ptr(png));
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written <= 0) png_error(png, "write failed");
-    data += written;
-    length -= static_cast<png_size_t>(written);
-  }
+  if (!writeAll(fd, std::string_view(reinterpret_cast<const char*>(data), length))) png_error(png, "write failed");
 }
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {

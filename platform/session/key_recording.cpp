@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/file_operations.h"
 #include "platform/system/ways_out.h"
 
 namespace {
@@ -34,16 +35,12 @@ bool startKeyRecording(const std::string& path, std::string& error) {
 
 void recordKey(char key) {
   if (recordingFd < 0 || failed) return;
-  for (;;) {
-    const ssize_t written = ::write(recordingFd, &key, 1);
-    if (written == 1) return;
-    if (written < 0 && errno == EINTR) continue;
-    // The session goes on; the recording says once that it is incomplete, and the
-    // process ends with a failure.
-    failed = true;
-    std::fprintf(stderr, "%s: the recording %s could not be written (%s)\n", programName(),
-                 recordingPath, written < 0 ? std::strerror(errno) : "nothing written");
-    noteSessionFileFailed();
-    return;
-  }
+  const ssize_t written = writeSome(recordingFd, &key, 1);
+  if (written == 1) return;
+  // The session goes on; the recording says once that it is incomplete, and the process
+  // ends with a failure.
+  failed = true;
+  std::fprintf(stderr, "%s: the recording %s could not be written (%s)\n", programName(),
+               recordingPath, written < 0 ? std::strerror(errno) : "nothing written");
+  noteSessionFileFailed();
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/file_operations.h"
 #include "platform/system/run_files.h"
 
 namespace {
@@ -46,8 +47,7 @@ bool firstBytes(const std::string& name, std::size_t most, std::string& bytes) {
   bytes.assign(most, '\0');
   std::size_t got = 0;
   while (got < most) {
-    const ssize_t done = ::read(fd, bytes.data() + got, most - got);
-    if (done < 0 && errno == EINTR) continue;
+    const ssize_t done = readSome(fd, bytes.data() + got, most - got);
     if (done <= 0) break;
     got += static_cast<std::size_t>(done);
   }
@@ -128,8 +128,7 @@ std::string PatternCharacters::refusal() const {
 bool countPatternCharacters(int fd, PatternCharacters& characters) {
   char block[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = readSome(fd, block, sizeof block);
     if (got < 0) return false;
     if (got == 0) return true;
     for (ssize_t i = 0; i < got; ++i) characters.count(block[i]);

@@ -6,6 +6,7 @@
 #include "platform/system/backend.h"
 #include "platform/system/command_menu.h"
 #include "platform/system/console.h"
+#include "platform/system/file_operations.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ class StandardInputBackend final : public Backend {
  private:
   void fill() {
     while (next_ == held_ && !ended_) {
-      const ssize_t got = ::read(STDIN_FILENO, bytes_, sizeof bytes_);
-      if (got < 0 && errno == EINTR) continue;
+      const ssize_t got = readSome(STDIN_FILENO, bytes_, sizeof bytes_);
       next_ = 0;
       held_ = got > 0 ? static_cast<int>(got) : 0;
       ended_ = got <= 0;

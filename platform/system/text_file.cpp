@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/file_operations.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
@@ -150,7 +151,7 @@ void TextFile::close() {
   const bool wasWriting = writing_;
   const int fd = fd_;
   release();
-  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  const bool closed = closeFile(fd);
   if (!written) fail(kDiskWriteError, "writing");
   // A file that was only read has nothing to lose when its close fails.
   if (!closed && wasWriting) fail(kDiskWriteError, "closing");
@@ -174,10 +175,7 @@ void TextFile::checkReadable() {
 
 void TextFile::fill() {
   if (eof_) return;
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_, kBufferSize);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = readSome(fd_, buffer_, kBufferSize);
   if (got < 0) fail(kDiskReadError, "reading");
   start_ = 0;
   end_ = static_cast<std::size_t>(got);
@@ -230,8 +228,7 @@ bool TextFile::copyContents(char* out, std::size_t capacity, std::size_t& length
     const std::size_t want = length < capacity ? capacity - length : 1;
     char extra;
     char* into = length < capacity ? out + length : &extra;
-    const ssize_t got = ::pread(fd_, into, want, static_cast<off_t>(length));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = readSomeAt(fd_, into, want, static_cast<off_t>(length));
     if (got < 0 || (got > 0 && length == capacity)) return false;
     if (got == 0) return true;
     length += static_cast<std::size_t>(got);
@@ -247,18 +244,9 @@ void TextFile::checkWritable() {
 }
 
 bool TextFile::writeOut() {
-  std::size_t done = 0;
-  while (done < end_) {
-    const ssize_t put = ::write(fd_, buffer_ + done, end_ - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      end_ = 0;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const bool written = writeAll(fd_, std::string_view(buffer_, end_));
   end_ = 0;
-  return true;
+  return written;
 }
 
 void TextFile::write(std::string_view text) {

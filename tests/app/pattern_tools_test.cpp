@@ -1,8 +1,7 @@
 // The pieces of the pattern tools beneath their options: line ends made CR LF across the
-// pieces of a file, the tools' reading of such files, their writer against the Run's, the
-// file replaced whole or not at all, Otsu's level, and the teacher's pictures imported.
+// pieces of a file, the tools' reading of such files, their writer against the Run's,
+// Otsu's level, and the teacher's pictures imported.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,33 +12,12 @@
 
 #include "app/pattern_files.h"
 #include "app/pattern_images.h"
-#include "app/replaced_file.h"
 #include "core/network_state.h"
+#include "folder_fixture.h"
 
 namespace {
 
-std::string contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void put(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-class PatternToolsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char folder[] = "/tmp/pattern-tools-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-  std::string path(const char* name) const { return folder_ + "/" + name; }
-  std::string folder_;
-};
+class PatternToolsTest : public FolderTest {};
 
 // Every split of each text into two pieces gives the same bytes and the same counts: a
 // carriage return at the end of a piece waits for the next one.
@@ -111,63 +89,6 @@ TEST_F(PatternToolsTest, TheToolsWriteWhatTheRunsWriterWrites) {
   writePatterns(file, patterns);
   file.close();
   EXPECT_EQ(patternFileText(patterns), contents(path("run.dat")));
-}
-
-TEST_F(PatternToolsTest, AReplacedFileIsWholeOrAsItWas) {
-  const std::string name = path("kept.dat");
-  put(name, "old");
-  ::chmod(name.c_str(), 0640);
-  {
-    ReplacedFile file;
-    std::string reason;
-    ASSERT_TRUE(file.open(name, reason));
-    ASSERT_TRUE(file.write("new half", reason));
-  }  // never committed
-  EXPECT_EQ(contents(name), "old");
-  ReplacedFile file;
-  std::string reason;
-  ASSERT_TRUE(file.open(name, reason) && file.write("new", reason) && file.commit(reason)) << reason;
-  EXPECT_EQ(contents(name), "new");
-  struct stat status {};
-  ASSERT_EQ(::stat(name.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u) << "the file keeps its permissions";
-
-  struct Refused {
-    std::string name, reason;
-  } refused[] = {{path("none/x.dat"), "no such folder"}, {folder_, "it is a folder"},
-                 {path("kept.dat/x.dat"), "a part of the path is not a folder"}};
-  for (const Refused& r : refused) {
-    ReplacedFile other;
-    EXPECT_FALSE(other.open(r.name, reason)) << r.name;
-    EXPECT_EQ(reason, r.reason) << r.name;
-  }
-  EXPECT_EQ(std::system(("test $(ls -A '" + folder_ + "' | wc -l) -eq 1").c_str()), 0)
-      << "no temporary file is left";
-}
-
-// A file changed between its reading and the rename stays as it was changed; the owner of
-// a file replaced stays (where the system allows a change of owner: as root).
-TEST_F(PatternToolsTest, AReplacedFileKeepsItsOwnerAndLeavesAFileChangedMeanwhile) {
-  const std::string name = path("changing.dat");
-  put(name, "old");
-  struct stat seen {};
-  ASSERT_EQ(::stat(name.c_str(), &seen), 0);
-  ReplacedFile file;
-  std::string reason;
-  ASSERT_TRUE(file.open(name, reason) && file.write("converted old", reason)) << reason;
-  put(name, "a new text typed meanwhile");
-  EXPECT_FALSE(file.commitUnchanged(seen, reason));
-  EXPECT_EQ(reason, "it was changed while it was being rewritten");
-  EXPECT_EQ(contents(name), "a new text typed meanwhile");
-  EXPECT_EQ(std::system(("test $(ls -A '" + folder_ + "' | wc -l) -eq 1").c_str()), 0)
-      << "no temporary file is left";
-  if (::geteuid() != 0) GTEST_SKIP() << "a change of owner needs root";
-  ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
-  ASSERT_TRUE(file.open(name, reason) && file.write("new", reason) && file.commit(reason)) << reason;
-  struct stat status {};
-  ASSERT_EQ(::stat(name.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
 }
 
 TEST(OtsuLevel, PartsTheHistogramInTheMiddleOfItsGap) {

@@ -1,5 +1,6 @@
-#include "app/replaced_file.h"
+#include "platform/system/file_operations.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +13,41 @@
 #include "platform/system/ways_out.h"
 
 namespace {
+
+// A system call again while a signal interrupts it before it did anything.
+template <typename Call>
+ssize_t retried(Call call) {
+  ssize_t done;
+  do {
+    done = call();
+  } while (done < 0 && errno == EINTR);
+  return done;
+}
+
+// Closes a new file, which is removed when it was cut short or its close failed; errno
+// says why.
+bool keptWhole(int fd, const std::string& name, bool written) {
+  const int writeError = errno;
+  const bool closed = closeFile(fd);
+  if (written && closed) return true;
+  const int error = written ? errno : writeError;
+  ::unlink(name.c_str());
+  errno = error;
+  return false;
+}
+
+// The bytes of `from`, from where it stands to its end, as the new file `name`.
+bool copyInto(int from, const std::string& name, mode_t mode) {
+  const int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (out < 0) return false;
+  char block[65536];
+  ssize_t got = 0;
+  bool written = true;
+  while (written && (got = readSome(from, block, sizeof block)) > 0) {
+    written = writeAll(out, std::string_view(block, static_cast<std::size_t>(got)));
+  }
+  return keptWhole(out, name, written && got == 0);
+}
 
 // The temporary file of the tool that is writing, removed on every way out of the program
 // (a run-time error stops it without unwinding).
@@ -70,6 +106,69 @@ unsigned modeForNewFile() {
 
 }  // namespace
 
+ssize_t readSome(int fd, void* into, std::size_t most) {
+  return retried([&] { return ::read(fd, into, most); });
+}
+
+ssize_t readSomeAt(int fd, void* into, std::size_t most, off_t at) {
+  return retried([&] { return ::pread(fd, into, most, at); });
+}
+
+ssize_t writeSome(int fd, const void* bytes, std::size_t count) {
+  return retried([&] { return ::write(fd, bytes, count); });
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = writeSome(fd, bytes.data(), bytes.size());
+    if (put == 0) errno = ENOSPC;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+
+bool writeNewFile(const std::string& name, std::string_view bytes, mode_t mode) {
+  const int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  return out >= 0 && keptWhole(out, name, writeAll(out, bytes));
+}
+
+bool copyFile(const std::string& from, const std::string& to, mode_t mode, std::string& reason) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    reason = from + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::size_t slash = to.rfind('/');
+  const std::string passing = to.substr(0, slash + 1) + ".zorvane-copy-" + std::to_string(::getpid()) + "-" +
+                              to.substr(slash + 1);
+  ::unlink(passing.c_str());
+  bool copied = copyInto(in, passing, mode);
+  if (copied) {
+    copied = ::link(passing.c_str(), to.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(passing.c_str());
+    errno = linkError;
+    if (!copied && linkError != EEXIST && ::lseek(in, 0, SEEK_SET) == 0) copied = copyInto(in, to, mode);
+  }
+  if (!copied) reason = to + ": " + std::strerror(errno);
+  ::close(in);
+  return copied;
+}
+
+bool removeFolder(const std::string& folder) {
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      ::unlink((folder + "/" + entry->d_name).c_str());
+    }
+    ::closedir(dir);
+  }
+  return ::rmdir(folder.c_str()) == 0;
+}
+
 std::string fileProblem(int systemError) {
   switch (systemError) {
     case ENOENT: return "no such folder";
@@ -122,13 +221,7 @@ bool ReplacedFile::open(const std::string& name, std::string& reason) {
 }
 
 bool ReplacedFile::write(std::string_view bytes, std::string& reason) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return fail(done < 0 ? errno : ENOSPC, reason);
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return true;
+  return writeAll(fd_, bytes) || fail(errno, reason);
 }
 
 bool ReplacedFile::commitUnchanged(const struct stat& seen, std::string& reason) {
@@ -152,7 +245,7 @@ bool ReplacedFile::commit(std::string& reason) {
   }
   const bool written = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
   const int writeError = errno;
-  const bool closed = ::close(fd_) == 0;
+  const bool closed = closeFile(fd_);
   const int closeError = errno;
   fd_ = -1;
   if (!written || !closed) return fail(!written ? writeError : closeError, reason);
