@@ -5,10 +5,11 @@
 
 #include "core/network_state.h"
 #include "platform/system/file_rules.h"
+#include "platform/system/run_files.h"
 
 namespace {
 
-const char* const kPatternFiles[] = {"anninn1.dat", "anntest1.dat"};
+const char* const kPatternFiles[] = {kTrainingSetFile, kTestSetFile};
 
 std::string shown(char byte) {
   if (byte >= 33 && byte <= 126) return std::string("'") + byte + "'";

@@ -8,6 +8,7 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/system/console.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
@@ -108,7 +109,6 @@ void PatternEditing::undo() {
 
 namespace {
 
-constexpr int kLightBlue = 9, kLightGreen = 10, kLightRed = 12, kYellow = 14;
 constexpr int kCellSide = 16;
 constexpr int kSlotWidth = 154, kSlotHeight = 168;
 

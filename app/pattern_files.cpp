@@ -9,6 +9,7 @@
 
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
 #include "platform/system/runtime_errors.h"
@@ -261,16 +262,15 @@ std::string refusedPatternSource(const std::string& name, bool emptyRefused) {
 }
 
 void drawPatternGrid(const Pattern& pattern, int left, int top, int cellSide) {
-  constexpr int kBlack = 0, kLightGrey = 7, kWhite = 15;
   const int side = 8 * cellSide;
-  setfillstyle(1, kWhite);
+  setfillstyle(kSolidFill, kWhite);
   bar(left, top, left + side, top + side);
   setcolor(kLightGrey);
   for (int i = 0; i <= 8; ++i) {
     line(left + i * cellSide, top, left + i * cellSide, top + side);
     line(left, top + i * cellSide, left + side, top + i * cellSide);
   }
-  setfillstyle(1, kBlack);
+  setfillstyle(kSolidFill, kBlack);
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < 8; ++column) {
       if (!pattern.on[row][column]) continue;

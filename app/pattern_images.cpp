@@ -12,6 +12,7 @@
 
 #include "app/ink_map.h"
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/session/indexed_png.h"
 #include "platform/system/console.h"
 #include "platform/system/file_operations.h"
@@ -20,8 +21,6 @@
 #include "platform/system/ways_out.h"
 
 namespace {
-
-constexpr int kBlack = 0, kYellow = 14;
 
 // A plain file, its first bytes the PNG signature, at most kLargestPngFile bytes: a
 // device, a pipe or a file of another kind is refused before it is read. With the
@@ -70,7 +69,7 @@ std::uint64_t overlap(int pixel, int cell, int side) {
 }
 
 constexpr std::uint64_t kLevel = 1000 * 255;  // one level of luminance, scaled
-constexpr std::uint64_t kWhite = 255 * kLevel;
+constexpr std::uint64_t kWhitePaper = 255 * kLevel;
 constexpr int kLeastContrast = 16;  // levels: less is paper's grain, not ink
 
 // The part of the image a pattern is made of: `width` x `height` pixels from (left, top),
@@ -171,7 +170,7 @@ double otsuParting(std::array<double, 64> sorted) {
 
 // A cell is on when its mean luminance is below the threshold, compared without division.
 Pattern fixedThresholdPattern(const RgbaImage& image, const ImportRule& rule) {
-  const std::uint64_t paper = rule.invert ? 0 : kWhite;
+  const std::uint64_t paper = rule.invert ? 0 : kWhitePaper;
   const Region region = rule.trim ? inkSquare(image, [&](std::size_t pixel) {
     return (pixelLevel(&image.pixels[pixel * 4]) < rule.threshold) != rule.invert;
   }) : wholeImage(image);

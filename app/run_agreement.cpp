@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/pattern_files.h"
+#include "platform/system/run_files.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::vector<std::string> runDisagreements(std::size_t training, std::size_t test
                     "patterns " + std::to_string(patternCount) + ", but the Run's files hold " + patterns(static_cast<long long>(training)) +
                     " (annhid1.dat): the other parameters shown may not be the Run's either.");
   }
-  inputAgainstRun("anninn1.dat", "annhid1.dat", training, found);
-  inputAgainstRun("anntest1.dat", "annhid2.dat", test, found);
+  inputAgainstRun(kTrainingSetFile, kTrainingHiddenFile, training, found);
+  inputAgainstRun(kTestSetFile, kTestHiddenFile, test, found);
   return found;
 }

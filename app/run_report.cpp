@@ -18,11 +18,11 @@
 #include "platform/session/indexed_png.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/file_rules.h"
+#include "platform/system/run_files.h"
 #include "screens/parameter_editor.h"
 
 namespace {
 
-constexpr int kWhite = 15, kLightGrey = 7, kBlack = 0, kBlue = 1, kRed = 4;
 constexpr int kCellSide = 6;
 constexpr int kGridSide = 8 * kCellSide + 1;
 constexpr int kWeightSide = 4;
@@ -256,10 +256,10 @@ long long patternCountInForce() {
 std::string reportPage(const char* programName, const std::string& folder, const RunSummary& summary,
                        const std::vector<long long>& weights) {
   const std::size_t training = summary.training.size(), tests = summary.test.size();
-  const RunPictures trainingPictures{runPatterns("anninn1.dat", training), runPatterns("annhid1.dat", training),
-                               runPatterns("annout1.dat", training)};
-  const RunPictures testPictures{runPatterns("anntest1.dat", tests), runPatterns("annhid2.dat", tests),
-                                 runPatterns("annout2.dat", tests)};
+  const RunPictures trainingPictures{runPatterns(kTrainingSetFile, training), runPatterns(kTrainingHiddenFile, training),
+                               runPatterns(kTrainingOutputFile, training)};
+  const RunPictures testPictures{runPatterns(kTestSetFile, tests), runPatterns(kTestHiddenFile, tests),
+                                 runPatterns(kTestOutputFile, tests)};
   const std::vector<std::string> disagreements = runDisagreements(training, tests, patternCountInForce());
 
   std::string page =
@@ -396,7 +396,7 @@ int runReportTool(const char* programName, const std::string& file) {
     return 1;
   }
   std::vector<long long> weights;
-  if (!readWeightDump("anntr1.wei", weights, reason)) {
+  if (!readWeightDump(kTrainingWeightsFile, weights, reason)) {
     std::fprintf(stderr, "%s: --report: %s\n", programName, reason.c_str());
     return 1;
   }

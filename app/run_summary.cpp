@@ -5,6 +5,7 @@
 
 #include "app/pattern_files.h"
 #include "platform/system/file_operations.h"
+#include "platform/system/run_files.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool RunSummary::inClass(std::size_t index) const {
 }
 
 bool summariseRun(const std::string& folder, RunSummary& summary, std::string& missing) {
-  const char* const names[] = {"annhid1.dat", "annout1.dat", "annhid2.dat", "annout2.dat"};
+  const char* const names[] = {kTrainingHiddenFile, kTrainingOutputFile, kTestHiddenFile, kTestOutputFile};
   PatternList files[4];
   for (int i = 0; i < 4; ++i) {
     const std::string path = folder.empty() ? names[i] : folder + "/" + names[i];

@@ -114,7 +114,7 @@ struct StartScreen {
     for (const auto& [tried, reason] : choice.refused) notes.push_back(tried + " " + reason + ".");
     if (!choice.copyProblem.empty()) notes.push_back(choice.copyProblem + ".");
     int y = top;
-    setcolor(12);
+    setcolor(kLightRed);
     for (const std::string& note : notes) {
       for (std::size_t at = 0; at < note.size() && y <= kNotesBottom; at += kNoteColumns) {
         outtextxy(kDigitX, y, fitted(note.substr(at, kNoteColumns), kNoteColumns).c_str());

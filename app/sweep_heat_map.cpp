@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "platform/picture/graphics.h"
+#include "platform/picture/palette.h"
 #include "platform/picture/surface.h"
 #include "platform/session/indexed_png.h"
 
 namespace {
 
-constexpr int kBlack = 0, kDarkGrey = 8, kWhite = 15, kYellow = 14;
 // From the worst score to the best.
 constexpr int kRamp[] = {4, 12, 6, 14, 2, 10};
 constexpr int kRampLength = static_cast<int>(sizeof kRamp / sizeof kRamp[0]);
@@ -29,7 +29,7 @@ void text(int x, int y, int horizontal, int colour, const std::string& words) {
 }
 
 void swatch(int x, int y, int colour) {
-  setfillstyle(1, colour);
+  setfillstyle(kSolidFill, colour);
   bar(x, y, x + 15, y + kGlyph);
 }
 
@@ -55,7 +55,7 @@ int drawLegend() {
 void drawCell(int x, int y, int width, int height, const SweepRun& run) {
   const bool made = run.summarised && run.exitCode == 0;
   const int colour = made ? kRamp[sweepScoreLevel(run.summary)] : kDarkGrey;
-  setfillstyle(1, colour);
+  setfillstyle(kSolidFill, colour);
   bar(x, y, x + width - 2, y + height - 2);
   const std::vector<std::string> lines =
       made ? std::vector<std::string>{std::to_string(run.summary.classes), std::to_string(run.summary.testInClass)}

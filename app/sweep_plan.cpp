@@ -11,11 +11,12 @@
 
 #include "app/sweep_grid.h"
 #include "platform/system/file_operations.h"
+#include "platform/system/run_files.h"
 #include "platform/system/ways_out.h"
 
 namespace {
 
-constexpr const char* kPatternFiles[] = {"anninn1.dat", "anntest1.dat"};
+constexpr const char* kPatternFiles[] = {kTrainingSetFile, kTestSetFile};
 
 bool plainWord(std::string_view word, const char* others) {
   return !word.empty() && std::all_of(word.begin(), word.end(), [others](char c) {
@@ -118,7 +119,7 @@ bool makePlanFolder(const std::string& given, std::string& folder, bool& created
     return false;
   }
   struct stat status {};
-  for (const char* name : {"grid.csv", "commands", "run-one", "slurm.sbatch", "anninn1.dat"}) {
+  for (const char* name : {"grid.csv", "commands", "run-one", "slurm.sbatch", kTrainingSetFile}) {
     if (::lstat((folder + "/" + name).c_str(), &status) == 0) {
       reason = given + " holds a plan already (" + name + "): give a new or empty folder";
       return false;

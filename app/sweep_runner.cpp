@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/system/file_operations.h"
+#include "platform/system/run_files.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
@@ -162,7 +163,7 @@ class Sweep {
       return;
     }
     std::string reason;
-    for (const char* name : {"anninn1.dat", "anntest1.dat"}) {
+    for (const char* name : {kTrainingSetFile, kTestSetFile}) {
       if (!copyFile(name, folder + "/" + name, 0644, reason)) {
         fail("the pattern files cannot be copied (" + reason + ")");
         removeFolder(folder);
@@ -278,7 +279,7 @@ class Sweep {
 
 int makeSweepRuns(const SweepRunner& runner, const std::vector<std::string>& names,
                   std::vector<SweepRun>& runs) {
-  for (const char* name : {"anninn1.dat", "anntest1.dat"}) {
+  for (const char* name : {kTrainingSetFile, kTestSetFile}) {
     if (::access(name, R_OK) != 0) {
       std::fprintf(stderr, "%s: --sweep: %s cannot be read (%s): the Runs need it\n",
                    runner.programName, name, std::strerror(errno));

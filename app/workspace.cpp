@@ -23,6 +23,7 @@
 #include "app/command_line.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/program_folder.h"
+#include "platform/system/run_files.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 #include "screens/parameter_editor.h"
@@ -40,7 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTrainingSet = "anninn1.dat";
 // An ARGS or DESCRIPTION file larger than this is no such file.
 constexpr std::uintmax_t kLargestSmallFile = 4096;
 // An installed example's file is copied whole; none is near this.
@@ -430,7 +430,7 @@ std::vector<WorkspaceEntry> workspaceEntries(const std::string& folder,
     const std::string name = sub.path().filename().string();
     if (name.empty() || name[0] == '.' || !sub.is_directory(failure)) continue;
     const bool example = !examples.empty() && isFolder(examples + "/" + name);
-    if (!example && !isFile(sub.path() / kTrainingSet)) continue;
+    if (!example && !isFile(sub.path() / kTrainingSetFile)) continue;
     entries.push_back({name, firstLine(sub.path() / "DESCRIPTION")});
   }
   std::sort(entries.begin(), entries.end(),
@@ -489,9 +489,9 @@ bool readFolderOptions(const std::string& folder, FolderOptions& options, std::s
 }
 
 void noteMissingTrainingSet(int errorNumber, std::string& note) {
-  if (errorNumber != kFileNotFound || ::access(kTrainingSet, F_OK) == 0) return;
+  if (errorNumber != kFileNotFound || ::access(kTrainingSetFile, F_OK) == 0) return;
   std::error_code failure;
   const std::string here = fs::current_path(failure).string();
-  note = std::string("There is no ") + kTrainingSet + " in " + (failure ? "this folder" : here) +
+  note = std::string("There is no ") + kTrainingSetFile + " in " + (failure ? "this folder" : here) +
          ". \"" + programName() + " --workspace\" offers the examples to start in.";
 }

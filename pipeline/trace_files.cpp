@@ -11,6 +11,7 @@
 #include "pipeline/grid_files.h"
 #include "platform/system/console.h"
 #include "platform/system/decimal.h"
+#include "platform/system/run_files.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
 
@@ -73,7 +74,7 @@ void writeFiringReport(TextFile& report, TextFile& grid) {
 }
 
 void writeWeights() {
-  textFile5.rewrite(state.stage == 2 ? "anntr2.wei" : "anntr1.wei");
+  textFile5.rewrite(state.stage == 2 ? kNetwork2WeightsFile : kTrainingWeightsFile);
   textFile5.write("Last weights");
   textFile5.writeLineEnd();
   char text[kNumberTextSize];
@@ -132,7 +133,7 @@ void parseDump(TextFile& file) {
 }  // namespace
 
 void readWeights() {
-  textFile5.reset("anntr2.wei");
+  textFile5.reset(kNetwork2WeightsFile);
   if (dumpUnchanged(textFile5)) {
     state.weights = parsedDump.weights;
   } else {
