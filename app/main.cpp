@@ -37,7 +37,6 @@
 #include "platform/system/ways_out.h"
 #include "screens/bars_and_meters.h"
 #include "screens/key_wait.h"
-#include "screens/parameter_editor.h"
 
 namespace {
 
@@ -245,11 +244,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, refused.c_str());
     return 1;
   }
-  for (const auto& [name, value] : cli.settings) {
-    if (!setParameterFromText(name, value, error)) {
-      refuse("--set " + name + "=" + value + ": " + error);
-      return 2;
-    }
+  if (!checkStartUpSettings(cli.settings, error)) {
+    refuse(error);
+    return 2;
   }
   setStartUpSettings(cli.settings);
   setProgramArguments(static_cast<int>(cli.arguments.size()), cli.arguments.data());

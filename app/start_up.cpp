@@ -50,6 +50,17 @@ void refuseResults() {
 void setAfterBatchRun(void (*afterRun)()) { afterBatchRun = afterRun; }
 void setBatchRunFailed() { batchRunFailed = true; }
 
+bool checkStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings,
+                          std::string& error) {
+  for (const auto& [name, value] : settings) {
+    if (!setParameterFromText(name, value, error)) {
+      error = "--set " + name + "=" + value + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
 void setStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
   startUpSettings = settings;
 }

@@ -13,6 +13,10 @@ void startUp();
 void commandLoop();
 void menuSelect();
 
+// Each --set NAME=VALUE pair checked as Make would take it; false with
+// "--set NAME=VALUE: why" for the first it refuses.
+bool checkStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings,
+                          std::string& error);
 // The --set NAME=VALUE pairs of the command line (already checked), applied by startUp
 // right after the defaults.
 void setStartUpSettings(const std::vector<std::pair<std::string, std::string>>& settings);

@@ -21,12 +21,12 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/start_up.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/run_files.h"
 #include "platform/system/runtime_errors.h"
 #include "platform/system/ways_out.h"
-#include "screens/parameter_editor.h"
 
 extern char** environ;
 
@@ -476,11 +476,9 @@ bool readFolderOptions(const std::string& folder, FolderOptions& options, std::s
     error = "its ARGS: " + error;
     return false;
   }
-  for (const auto& [name, value] : parsed.settings) {
-    if (!setParameterFromText(name, value, error)) {
-      error = "its ARGS: --set " + name + "=" + value + ": " + error;
-      return false;
-    }
+  if (!checkStartUpSettings(parsed.settings, error)) {
+    error = "its ARGS: " + error;
+    return false;
   }
   options.settings = parsed.settings;
   options.delayGiven = parsed.delayGiven;
