@@ -73,7 +73,7 @@ int gatherSweep(const std::string& folder, const std::string& picture, const cha
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string runFolder = folder + "/run-" + std::to_string(i + 1);
     if (!readRun(runFolder, runs[i])) {
-      missing += " " + std::to_string(i + 1);
+      missing.append(" ").append(std::to_string(i + 1));
       ++missingCount;
     } else if (runs[i].exitCode != 0) {
       reportFailedRun(programName, names, runs[i], runFolder);

@@ -193,7 +193,7 @@ namespace {
 // The Run's values as " NAME=VALUE" for each name.
 std::string sweepSetting(const std::vector<std::string>& names, const SweepRun& run) {
   std::string setting;
-  for (std::size_t i = 0; i < names.size(); ++i) setting += " " + names[i] + "=" + run.values[i];
+  for (std::size_t i = 0; i < names.size(); ++i) setting.append(" ").append(names[i]).append("=").append(run.values[i]);
   return setting;
 }
 

@@ -27,7 +27,7 @@ bool plainWord(std::string_view word, const char* others) {
 
 std::string commandLine(const std::string& program, const std::vector<std::string>& words) {
   std::string line = shellQuoted(program);
-  for (const std::string& word : words) line += " " + shellQuoted(word);
+  for (const std::string& word : words) line.append(" ").append(shellQuoted(word));
   return line;
 }
 
@@ -56,7 +56,7 @@ std::string runOneScript(const SweepPlan& plan, const std::string& folder,
       "case $n in\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     std::string words;
-    for (const std::string& word : sweepRunWords(plan.settings, names, runs[i])) words += " " + shellQuoted(word);
+    for (const std::string& word : sweepRunWords(plan.settings, names, runs[i])) words.append(" ").append(shellQuoted(word));
     text += "  " + std::to_string(i + 1) + ") set --" + words + " ;;\n";
   }
   text +=
