@@ -173,10 +173,12 @@ aarch64: deps deps-aarch64
 
 # Where qemu-user cannot fork (a fork under it never returns on some hosts), the tests
 # that end a forked copy of the test (the stops and run-time errors) are left out, and said so.
+# A signal sent to a thread blocked in read(2) spins qemu-user's emulation without end, so
+# the test of the retried calls runs natively only.
 AARCH64_ROOT := /usr/aarch64-linux-gnu
 FORKING_TESTS := ConsoleTest\.(MalformedNumber|EndOfKeyInput|TextReachesTheTerminal|AnEndMessage|TerminalGetsNothing)|StopTest\.|Screenshots\.(AFailedPicture|AnUnusableDirectory)|TextFileTest\.Failures|DeathTest\.|StartUpTest\.(FailedGraphicsStart|GraphicsErrorWithoutDetail|StopAfterARun|WaysOut)|MalformedDump\.
 test-aarch64: aarch64
-	@skip='e2e\.faults_long'; \
+	@skip='e2e\.faults_long|RetriedCalls\.'; \
 	if ! timeout 20 qemu-aarch64 -L $(AARCH64_ROOT) $(BUILD)-aarch64/tests/platform/console_test \
 	     --gtest_filter=ConsoleTest.EndOfKeyInputRunsTheHandler >/dev/null 2>&1; then \
 	  echo "qemu-aarch64 cannot fork here: the tests that stop a forked copy are left out"; \
