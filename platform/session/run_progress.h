@@ -18,8 +18,8 @@ struct RunProgress {
 // A new pattern (or, with RunPass::kNone, the end of the Run). Allocates nothing.
 void reportRunProgress(const RunProgress& progress);
 const RunProgress& runProgress();
-// The end of a cycle of Network 1 on the pattern reported last. Tells no listener: this
-// comes 150 times a pattern, and the title's readers read it when they draw.
+// The end of a cycle of Network 1 on the pattern reported last. Tells no listener: it
+// comes net1Cycles times a pattern, and the title's readers read it when they draw.
 void reportNetwork1Cycle(int cycle);
 
 // Told after every report; one listener at a time, null for none.
