@@ -30,11 +30,12 @@ constexpr int kHorizontal = 0;
 // 16 bits, wrapping as the field does.
 void nextPatternNo() { state.patternNo = static_cast<std::int16_t>(state.patternNo + 1); }
 
-// For the window title and the batch progress line.
+// For the window title, the page and the batch progress line. The cycles are counted from
+// 0 again: the Network 1 display reports each one as its bars are drawn.
 void reportPattern(RunPass pass) {
   const bool network2 = pass == RunPass::kNetwork2;
   reportRunProgress({pass, state.patternNo, state.patternCount, network2 ? state.epoch : 0,
-                     network2 ? state.net2Epochs : 0});
+                     network2 ? state.net2Epochs : 0, 0, network2 ? 0 : state.net1Cycles});
 }
 
 // The passes test for their end only after a pattern, so they could never meet a count

@@ -9,6 +9,7 @@
 #include "platform/picture/graphics.h"
 #include "platform/picture/palette.h"
 #include "platform/session/animation.h"
+#include "platform/session/run_progress.h"
 #include "screens/training_screen.h"
 
 namespace {
@@ -183,6 +184,17 @@ void drawNetwork1Meter() { drawMeter(kNetwork1MeterBase); }
 
 void drawNetwork2Meter() { drawMeter(kNetwork2MeterBase); }
 
+namespace {
+
+// The end of a cycle of Network 1: the progress report learns it before the bars show it,
+// so that a title drawn while they are shown has it.
+void endNetwork1Cycle() {
+  reportNetwork1Cycle(state.cycle);
+  drawHiddenBars();
+}
+
+}  // namespace
+
 void installNetworkDisplay() {
-  networkDisplay = {drawNetwork1Meter, drawHiddenBars, drawNetwork2Meter, drawOutputBars};
+  networkDisplay = {drawNetwork1Meter, endNetwork1Cycle, drawNetwork2Meter, drawOutputBars};
 }

@@ -51,7 +51,7 @@ EM_JS(void, pageSettings, (const char* settings), {
   Module.zorvanePage.settings(UTF8ToString(settings));
 });
 
-// The page's title, as the window's.
+// The page's title, as the window's with Network 1's cycle.
 EM_JS(void, pageTitle, (const char* title), { Module.zorvanePage.title(UTF8ToString(title)); });
 
 // The next of the watcher's commands given on the page (a ViewerCommand's number), or -1.
@@ -292,6 +292,7 @@ class WebBackend final : public Backend {
     shown.delay = animationDelay();
     shown.paused = animationPaused();
     shown.waiting = waiting_;
+    shown.withCycle = true;  // the live line says it
     char title[sizeof title_];
     composeWindowTitle(shown, title, sizeof title);
     if (std::strcmp(title, title_) == 0) return;

@@ -16,9 +16,11 @@ void reportRunProgress(const RunProgress& progress) {
 
 const RunProgress& runProgress() { return current; }
 
+void reportNetwork1Cycle(int cycle) { current.cycle = cycle; }
+
 void setRunProgressListener(RunProgressListener newListener) { listener = newListener; }
 
-void describeRunProgress(const RunProgress& progress, char* text, int size) {
+void describeRunProgress(const RunProgress& progress, char* text, int size, bool withCycle) {
   if (size <= 0) return;
   text[0] = '\0';
   const auto n = static_cast<std::size_t>(size);
@@ -28,6 +30,11 @@ void describeRunProgress(const RunProgress& progress, char* text, int size) {
     case RunPass::kNetwork1:
       if (progress.pattern == 0) {
         std::snprintf(text, n, "Network 1, opening the files");
+        break;
+      }
+      if (withCycle && progress.cycle > 0) {
+        std::snprintf(text, n, "Network 1, pattern %d of %d, cycle %d of %d", progress.pattern,
+                      progress.patternCount, progress.cycle, progress.cycles);
         break;
       }
       std::snprintf(text, n, "Network 1, pattern %d of %d", progress.pattern,
@@ -51,7 +58,9 @@ void composeWindowTitle(const WindowTitle& title, char* text, int size) {
     return;
   }
   char progress[80] = "";
-  if (title.progress != nullptr) describeRunProgress(*title.progress, progress, sizeof progress);
+  if (title.progress != nullptr) {
+    describeRunProgress(*title.progress, progress, sizeof progress, title.withCycle);
+  }
   char speed[24];
   if (title.delay > 0) {
     std::snprintf(speed, sizeof speed, "%d ms", title.delay);

@@ -1,5 +1,5 @@
-// The Run as a whole: its key waits and bells, the refusal of a pattern count below 1, and
-// Network 2's sums as the units one by one give them.
+// The Run as a whole: its key waits and bells, where it reports it is, the refusal of a
+// pattern count below 1, and Network 2's sums as the units one by one give them.
 #include "pipeline/run_training.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/core_test_support.h"
 #include "core/network_display.h"
 #include "core/network_state.h"
 #include "pipeline_test_support.h"
 #include "platform/picture/graphics.h"
+#include "platform/session/run_progress.h"
 
 namespace {
 
@@ -112,6 +114,35 @@ TEST_F(RunTraining, WaitsThreeTimesAndRingsForEveryPatternOfBothNetwork1Passes) 
   // The same patterns in both sets, from the same start weights: the same hidden grids.
   EXPECT_EQ(readFile("annhid1.dat"), readFile("annhid2.dat"));
   EXPECT_EQ(readFile("anntr1.rap"), readFile("anntr2.rap"));
+}
+
+// Where the Run is, as the title and the batch line hear it: every pattern of each pass
+// in turn, with Network 1's cycles counted from 0 again where Network 1 runs.
+std::vector<std::string> reportsHeard;
+
+void hearReport() {
+  const RunProgress& p = runProgress();
+  reportsHeard.push_back(std::to_string(static_cast<int>(p.pass)) + " " + std::to_string(p.pattern) +
+                         "/" + std::to_string(p.patternCount) + " e" + std::to_string(p.epoch) + "/" +
+                         std::to_string(p.epochs) + " c" + std::to_string(p.cycle) + "/" +
+                         std::to_string(p.cycles));
+}
+
+TEST_F(RunTraining, ReportsEveryPatternWithTheCycleCountWhereNetwork1Runs) {
+  installKeys("   ");
+  state.net1Cycles = 7;
+  state.net2Epochs = 2;
+  reportsHeard.clear();
+  setRunProgressListener(hearReport);
+  runTraining();
+  setRunProgressListener(nullptr);
+  const std::vector<std::string> expected = {
+      "1 0/2 e0/0 c0/0",                                         // opening the files
+      "1 1/2 e0/0 c0/7", "1 2/2 e0/0 c0/7",                      // Network 1
+      "2 1/2 e1/2 c0/0", "2 2/2 e1/2 c0/0", "2 1/2 e2/2 c0/0", "2 2/2 e2/2 c0/0",
+      "3 1/2 e0/0 c0/7", "3 2/2 e0/0 c0/7",                      // the test pass
+      "0 0/0 e0/0 c0/0"};
+  EXPECT_EQ(reportsHeard, expected);
 }
 
 // Every Network 2 sum of the Run against its unit's terms taken one by one from +0 (where

@@ -12,6 +12,7 @@
 #include "core/network_display.h"
 #include "core/network_state.h"
 #include "platform/picture/graphics.h"
+#include "platform/session/run_progress.h"
 #include "platform/system/console.h"
 #include "screen_test_support.h"
 #include "screens/command_screens.h"
@@ -376,9 +377,18 @@ TEST_F(BarsAndMetersTest, InstalledDisplayRoutesTheNetworksCalls) {
   networkDisplay = noNetworkDisplay();
   installNetworkDisplay();
   EXPECT_EQ(networkDisplay.network1Meter, &drawNetwork1Meter);
-  EXPECT_EQ(networkDisplay.hiddenBars, &drawHiddenBars);
   EXPECT_EQ(networkDisplay.network2Meter, &drawNetwork2Meter);
   EXPECT_EQ(networkDisplay.outputBars, &drawOutputBars);
+  // The end of a cycle of Network 1: the hidden bars as drawHiddenBars draws them, and the
+  // cycle in the progress report, the rest of it kept.
+  reportRunProgress({RunPass::kNetwork1, 3, 8, 0, 0, 0, 150});
+  state.cycle = 37;
+  state.winnerGrid[3][4] = 1;
+  EXPECT_EQ(pixelsWritten(networkDisplay.hiddenBars), pixelsWritten(drawHiddenBars));
+  EXPECT_EQ(runProgress().cycle, 37);
+  EXPECT_EQ(runProgress().pattern, 3);
+  EXPECT_EQ(runProgress().cycles, 150);
+  reportRunProgress({});
   networkDisplay = noNetworkDisplay();
 }
 

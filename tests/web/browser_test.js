@@ -577,14 +577,16 @@ async function testIdleAndWatching(browser, base, program) {
   assert.strictEqual(await pictureSum(page), paused, `${program}: the picture changed while paused`);
   await page.click('#viewer button[data-viewer="1"]');
   await page.waitForFunction(sum => zorvane.frame().pixels.reduce((s, p, i) => (s + p * (i % 251 + 1)) % 1000000007, 0) !== sum, paused);
+  // The speed in the title; the cycle before it may change with a step.
   const titles = [];
-  let seen = await page.title();
+  const speed = () => document.title.replace(/^.* - (\S+ \S+) - paused$/, '$1');
+  let seen = await page.evaluate(speed);
   for (const [selector, key] of [['3', null], ['2', null], [null, 'F7'], ['4', null]]) {
     if (selector) await page.click(`#viewer button[data-viewer="${selector}"]`);
     else await page.keyboard.press(key);
-    await page.waitForFunction(before => document.title !== before, seen);
-    seen = await page.title();
-    titles.push(seen.replace(/^.* - (\S+ \S+) - paused$/, '$1'));
+    await page.waitForFunction(`(${speed})() !== ${JSON.stringify(seen)}`);
+    seen = await page.evaluate(speed);
+    titles.push(seen);
   }
   assert.deepStrictEqual(titles, ['2 ms', '5 ms', '10 ms', 'full speed'], `${program}: the speeds in the title`);
   await page.keyboard.press('F5');
@@ -982,8 +984,13 @@ async function testScreenInWords(browser, base, program, webDir, native) {
   await until(page, `${program}: the second wait of the Run`);
   const said = await page.evaluate(() => wordsSaid);
   const learning = said.filter(([, text]) => /^Network [12] is learning: /.test(text));
-  assert.ok(learning.length >= 2 && learning.some(([, text]) => /^Network 1 is learning: pattern [2-8] of 8\.$/.test(text)),
+  assert.ok(learning.length >= 2 && learning.some(([, text]) => /^Network 1 is learning: pattern [2-8] of 8[,.]/.test(text)),
             `${program}: where the Run is: ${JSON.stringify(said)}`);
+  // Within a pattern, the cycle of Network 1 too (none is said before the first is done).
+  const cycles = learning.map(([, text]) => /^Network 1 is learning: pattern [1-8] of 8, cycle (\d+) of 150\.$/.exec(text))
+    .filter(Boolean).map(match => Number(match[1]));
+  assert.ok(cycles.length >= 1 && cycles.every(cycle => cycle >= 1 && cycle <= 150),
+            `${program}: the cycle said: ${JSON.stringify(said)}`);
   for (let i = 1; i < learning.length; ++i) {
     assert.ok(learning[i][0] - learning[i - 1][0] >= 1900, `${program}: the live line changed too often: ${JSON.stringify(said)}`);
   }

@@ -1,4 +1,4 @@
-// Where the Run is, as the window title and the batch progress line tell it.
+// Where the Run is, as the window title, the page and the batch progress line tell it.
 #include "platform/session/run_progress.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,35 @@ TEST(RunProgressTest, DescribesEveryPass) {
     describeRunProgress(c.progress, text, sizeof text);
     EXPECT_EQ(std::string(text), c.expected);
   }
+}
+
+// The cycle only in the page's words, only in Network 1's pass and once one is done.
+TEST(RunProgressTest, NamesNetwork1sCycleWhenAskedTo) {
+  struct Case {
+    RunProgress progress;
+    bool withCycle;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{RunPass::kNetwork1, 3, 8, 0, 0, 37, 150}, true, "Network 1, pattern 3 of 8, cycle 37 of 150"},
+      {{RunPass::kNetwork1, 3, 8, 0, 0, 37, 150}, false, "Network 1, pattern 3 of 8"},
+      {{RunPass::kNetwork1, 3, 8, 0, 0, 0, 150}, true, "Network 1, pattern 3 of 8"},
+      {{RunPass::kNetwork1, 0, 8, 0, 0, 0, 150}, true, "Network 1, opening the files"},
+      {{RunPass::kTest, 3, 8, 0, 0, 37, 150}, true, "test, pattern 3 of 8"},
+      {{RunPass::kNetwork1, 32767, 32767, 0, 0, 32767, 32767}, true,
+       "Network 1, pattern 32767 of 32767, cycle 32767 of 32767"},
+  };
+  for (const Case& c : cases) {
+    char text[80];
+    describeRunProgress(c.progress, text, sizeof text, c.withCycle);
+    EXPECT_EQ(std::string(text), c.expected);
+  }
+  const RunProgress cycle37{RunPass::kNetwork1, 3, 8, 0, 0, 37, 150};
+  WindowTitle page{"zorvane", &cycle37, 0, false, false, ""};
+  page.withCycle = true;
+  char title[160];
+  composeWindowTitle(page, title, sizeof title);
+  EXPECT_EQ(std::string(title), "zorvane - Network 1, pattern 3 of 8, cycle 37 of 150 - full speed");
 }
 
 TEST(RunProgressTest, AShortBufferKeepsTheStartAndItsEnd) {
@@ -63,10 +92,16 @@ TEST(RunProgressTest, TheListenerHearsEveryReportAndReadsIt) {
   });
   reportRunProgress({RunPass::kNetwork1, 1, 2, 0, 0});
   reportRunProgress({RunPass::kNetwork1, 2, 2, 0, 0});
+  // A cycle changes the report in place and is not told: it comes 150 times a pattern.
+  reportNetwork1Cycle(37);
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(runProgress().cycle, 37);
+  EXPECT_EQ(runProgress().pattern, 2);
   setRunProgressListener(nullptr);
   reportRunProgress({});
   EXPECT_EQ(heard, 2);
   EXPECT_EQ(lastPattern, 2);
+  EXPECT_EQ(runProgress().cycle, 0);
   EXPECT_EQ(runProgress().pass, RunPass::kNone);
 }
 
