@@ -289,6 +289,7 @@ async function testProgram(browser, base, requested, webDir, nativeDir, program)
   await testUploadBounds(browser.browser(), base, program);
   await testKeyboardChoices(browser.browser(), base, program);
   await testPageControls(browser.browser(), base, program, expectedFiles);
+  await testBells(browser.browser(), base, program);
   await testAccessibility(browser.browser(), base, program);
 
   // 2. An upload into the running program: the default example, replaced at the first
@@ -1205,6 +1206,41 @@ async function testKeyboardChoices(browser, base, program) {
   const chosen = await page.$eval('#example', select => select.value);
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.ok(new URL(page.url()).search.includes(`example=${chosen}`), `${program}: Enter on the list`);
+  await context.close();
+}
+
+// The bells of a Run (one for every pattern) rung faster than they sound: one tone plays
+// and one waits behind it, none piles up. The page's audio clock is held still.
+async function testBells(browser, base, program) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    const param = { setValueAtTime() {}, linearRampToValueAtTime() {} };
+    const node = () => ({ connect: next => next, start() {}, stop() {}, frequency: {}, gain: param });
+    window.tonesStarted = [];
+    window.AudioContext = class {
+      constructor() { this.currentTime = 5; this.destination = node(); }
+      createOscillator() {
+        const tone = node();
+        tone.start = at => window.tonesStarted.push(at);
+        return tone;
+      }
+      createGain() { return node(); }
+    };
+  });
+  await page.goto(`${base}/${program}.html?example=letters&delay=0`);
+  await until(page, `${program}: the menu`);
+  await page.focus('#screen');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  for (let wait = 0; wait < 3; ++wait) {
+    await until(page, `${program}: wait ${wait + 1} of the Run`);
+    await page.keyboard.press('Space');
+  }
+  await until(page, `${program}: the menu after the Run`);
+  assert.deepStrictEqual(await page.evaluate(() => window.tonesStarted), [5, 5.1],
+                         `${program}: the tones of a Run's 16 bells at one moment`);
   await context.close();
 }
 
