@@ -23,6 +23,7 @@ const repository = path.resolve(__dirname, '..');
 const modules = path.join(repository, 'tests', 'web', 'node_modules');
 const { chromium } = require(path.join(modules, 'playwright-core'));
 const { findChromium } = require(path.join(repository, 'tests', 'web', 'find_chromium'));
+const { timeRunInPage } = require(path.join(repository, 'tests', 'web', 'run_timing'));
 
 const kPatternFiles = ['anninn1.dat', 'anntest1.dat'];
 
@@ -85,25 +86,6 @@ function waitForKey(page) {
   return page.waitForFunction(() => zorvane.waiting(), null, { timeout: 600000, polling: 5 });
 }
 
-// From the Run key to the menu after it, answering each of the Run's three waits at once.
-function timeRunInPage(page) {
-  return page.evaluate(async () => {
-    const channel = new MessageChannel();
-    const waiting = () => new Promise(resolve => {
-      channel.port1.onmessage = () => (zorvane.waiting() ? resolve() : channel.port2.postMessage(0));
-      channel.port2.postMessage(0);
-    });
-    const start = performance.now();
-    zorvane.keys('\r');
-    for (let wait = 0; wait < 3; ++wait) {
-      await waiting();
-      zorvane.keys(' ');
-    }
-    await waiting();
-    return (performance.now() - start) / 1000;
-  });
-}
-
 function timeNative(program, folder, count) {
   const args = ['--batch', ...settings(count).flatMap(setting => ['--set', setting])];
   const start = process.hrtime.bigint();
@@ -133,7 +115,7 @@ async function measure(browser, base, options, root, count) {
   const native = path.join(options.nativeDir, options.program);
   const folder = patternFolder(root, count);
   const page = await browser.newPage();
-  const address = `${base}/${options.program}.html?example=default&delay=0${process.env.PAGE_EXTRA || ""}` +
+  const address = `${base}/${options.program}.html?example=default&delay=0` +
                   settings(count).map(setting => `&set=${encodeURIComponent(setting)}`).join('');
   await page.goto(address);
   await waitForKey(page);

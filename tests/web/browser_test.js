@@ -16,6 +16,7 @@ const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
 const { findChromium } = require('./find_chromium');
+const { timeRunInPage } = require('./run_timing');
 
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -206,27 +207,6 @@ async function comparePictures(page, program, shots) {
     assert.ok(at < 0, `${program}: picture ${i + 1} differs at (${at % want.width}, ${Math.floor(at / want.width)})`);
   });
   return shown.length;
-}
-
-// The seconds of the letters example's Run in the page, from the Run key to the menu
-// after it, the page's own clock.
-function timeRunInPage(page) {
-  return page.evaluate(async () => {
-    // Looked for at every turn of the page, without the timers' minimum delay.
-    const channel = new MessageChannel();
-    const waiting = () => new Promise(resolve => {
-      channel.port1.onmessage = () => (zorvane.waiting() ? resolve() : channel.port2.postMessage(0));
-      channel.port2.postMessage(0);
-    });
-    const start = performance.now();
-    zorvane.keys('\r');
-    for (let wait = 0; wait < 3; ++wait) {
-      await waiting();
-      zorvane.keys(' ');
-    }
-    await waiting();
-    return (performance.now() - start) / 1000;
-  });
 }
 
 function timeNativeBatch(program, args) {
