@@ -744,9 +744,9 @@ std::string checkDirectText(SixByteReal value, int decimals) {
   return "";
 }
 
-// At the ends of the range, on all-ones and single-bit significands, next to half-points
-// of 3 decimals, around 10^(11 - decimals) where the cut starts to matter and the writer
-// hands the value over, and on a large random sample, of both signs and the zeros.
+// At the ends of the range, on all-ones and single-bit significands, at and next to
+// half-points of 3 decimals, around 10^(11 - decimals) where the cut starts to matter and
+// the writer hands the value over, and on a large random sample, of both signs and zeros.
 TEST(SixByteRealText, TheRunsWriterGivesTheTextOfTheExpansion) {
   std::vector<SixByteReal> values = {SixByteReal(), SixByteReal::fromBytes({0, 0, 0, 0, 0, 0x80}),
                                      kLargest, kSmallest};
@@ -764,8 +764,10 @@ TEST(SixByteRealText, TheRunsWriterGivesTheTextOfTheExpansion) {
       values.push_back(SixByteReal::fromBits48(centre.bits48() - (step << 8)));
     }
   };
-  for (const char* half : {"0.0005", "-0.0005", "0.0015", "0.0125", "0.9995", "1.0005",
-                           "12345.6785", "-9999999.9995", "99999999.9995"}) {
+  // Half-points of 3 decimals: binary ones exactly (0.0625), the others nearest.
+  for (const char* half : {"0.0625", "-1.1875", "12345.6875", "0.0005", "-0.0005", "0.0015",
+                           "0.0125", "0.9995", "1.0005", "12345.6785", "-9999999.9995",
+                           "99999999.9995"}) {
     withNeighbours(parse(half));
   }
   for (int power = -1; power <= 12; ++power) {
