@@ -110,11 +110,16 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The writer's test of every float takes about a minute of two processors: `make test` runs
+# it, the other builds (another compiler, another evaluation, the sanitizers, arm64 under
+# qemu-user) the same writer's sampled tests.
+EVERY_FLOAT := SingleText\.EveryFloat
+
 test-clang: deps
 	@./tools/install-packages clang
 	CXX=clang++ cmake -S . -B $(BUILD)-clang -DZORVANE_SOFT_EXTENDED=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-clang -j $(JOBS)
-	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS) -E '$(EVERY_FLOAT)'
 
 # Release without the tests, configured for PREFIX (the man pages name its folders).
 install: deps-build
@@ -162,7 +167,7 @@ fuzz: deps deps-fuzz
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DZORVANE_SANITIZE=ON -DZORVANE_WINDOW=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -E '$(EVERY_FLOAT)'
 
 # Both programs for arm64, headless, cross-built; the unit tests and the whole Runs under
 # qemu-user against the same expected files (the Runs of minutes stay native-only).
@@ -178,7 +183,7 @@ aarch64: deps deps-aarch64
 AARCH64_ROOT := /usr/aarch64-linux-gnu
 FORKING_TESTS := ConsoleTest\.(MalformedNumber|EndOfKeyInput|TextReachesTheTerminal|AnEndMessage|TerminalGetsNothing)|StopTest\.|Screenshots\.(AFailedPicture|AnUnusableDirectory)|TextFileTest\.Failures|DeathTest\.|StartUpTest\.(FailedGraphicsStart|GraphicsErrorWithoutDetail|StopAfterARun|WaysOut)|MalformedDump\.
 test-aarch64: aarch64
-	@skip='e2e\.faults_long|RetriedCalls\.'; \
+	@skip='e2e\.faults_long|RetriedCalls\.|$(EVERY_FLOAT)'; \
 	if ! timeout 20 qemu-aarch64 -L $(AARCH64_ROOT) $(BUILD)-aarch64/tests/platform/console_test \
 	     --gtest_filter=ConsoleTest.EndOfKeyInputRunsTheHandler >/dev/null 2>&1; then \
 	  echo "qemu-aarch64 cannot fork here: the tests that stop a forked copy are left out"; \
@@ -192,7 +197,7 @@ test-soft: deps
 	@./tools/install-packages clang
 	CXX=clang++ cmake -S . -B $(BUILD)-soft -DCMAKE_BUILD_TYPE=Release -DZORVANE_SOFT_EXTENDED=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD)-soft -j $(JOBS)
-	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)-soft --output-on-failure -j $(JOBS) -E '$(EVERY_FLOAT)'
 
 # zorvane.html and zorvane48.html with their .js and .wasm; serve the folder, e.g.
 # python3 -m http.server -d build-web, and open zorvane.html.

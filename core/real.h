@@ -19,3 +19,7 @@ bool parseRealText(std::string_view text, Real& out);
 
 // The decimal expansion the writers of reals round from.
 DecimalExpansion decimalExpansion(Real value);
+
+// formatFixed of the value's decimal expansion, without forming the expansion wherever the
+// value's binary parts give the same text directly (every weight and activation of a Run).
+int formatFixed(Real value, int width, int decimals, char (&out)[kNumberTextSize]);

@@ -83,7 +83,7 @@ bool expansionIn128Bits(bool negative, std::uint32_t significand, int exponent,
   out = DecimalExpansion();
   out.negative = negative;
   out.pointPosition = length - k;
-  int count = std::min(length, 18);
+  int count = std::min(length, Single::kExpansionDigits);
   while (count > 0 && digits[count - 1] == '0') --count;
   std::copy(digits, digits + count, out.digits);
   out.count = count;
@@ -93,24 +93,15 @@ bool expansionIn128Bits(bool negative, std::uint32_t significand, int exponent,
 }  // namespace
 
 DecimalExpansion Single::decimalExpansion() const {
-  const auto bits = std::bit_cast<std::uint32_t>(value_);
-  const bool negative = (bits >> 31) != 0;
-  const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
-  std::uint32_t significand = bits & 0x7FFFFFU;
-  int exponent = -149;  // subnormal
-  if (exponentField == 0xFF) {
-    // Not stored by this type; fromFloat may hand one in: shown as the largest single.
-    significand = 0xFFFFFFU;
-    exponent = 104;
-  } else if (exponentField != 0) {
-    significand |= 0x800000U;
-    exponent = exponentField - 150;
-  }
+  const BinaryParts parts = binaryParts();
   DecimalExpansion expansion;
-  if (significand != 0 && expansionIn128Bits(negative, significand, exponent, expansion)) {
+  if (parts.significand != 0 &&
+      expansionIn128Bits(parts.negative, static_cast<std::uint32_t>(parts.significand),
+                         parts.exponent, expansion)) {
     return expansion;
   }
-  return exactDecimalExpansion(negative, significand, exponent, 18);
+  return exactDecimalExpansion(parts.negative, parts.significand, parts.exponent,
+                               kExpansionDigits);
 }
 
 void Single::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }

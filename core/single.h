@@ -3,6 +3,7 @@
 // Used through core/real.h; zorvane48 does not use it.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -56,8 +57,28 @@ class Single {
   // stored. Returns false when the value lies beyond the single range.
   static bool fromDecimalText(std::string_view text, Single& out);
 
-  // The exact decimal expansion cut after 18 significant digits.
+  // The exact decimal expansion cut after kExpansionDigits significant digits.
+  static constexpr int kExpansionDigits = 18;
   DecimalExpansion decimalExpansion() const;
+  // The value's sign, significand and binary exponent; a value that this type does not
+  // store (fromFloat may hand in an infinity or a NaN) as the largest single. Inline: the
+  // weights' dumps take the parts of every weight after every pattern.
+  BinaryParts binaryParts() const {
+    const auto bits = std::bit_cast<std::uint32_t>(value_);
+    BinaryParts parts;
+    parts.negative = (bits >> 31) != 0;
+    const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
+    parts.significand = bits & 0x7FFFFFU;
+    parts.exponent = -149;  // subnormal
+    if (exponentField == 0xFF) {
+      parts.significand = 0xFFFFFFU;
+      parts.exponent = 104;
+    } else if (exponentField != 0) {
+      parts.significand |= 0x800000U;
+      parts.exponent = exponentField - 150;
+    }
+    return parts;
+  }
 
   // Called with 205 when a stored value lies beyond the single range (the value is then
   // stored as the largest single of its sign when the handler returns or none is set).

@@ -319,7 +319,7 @@ DecimalExpansion SixByteReal::decimalExpansion() const {
       twelveDigitsIn128Bits(isNegative(), significand(), binaryExponent(), expansion)) {
     return expansion;
   }
-  return exactDecimalExpansion(isNegative(), significand(), binaryExponent(), 12);
+  return exactDecimalExpansion(isNegative(), significand(), binaryExponent(), kExpansionDigits);
 }
 
 void SixByteReal::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }

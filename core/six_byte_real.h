@@ -109,8 +109,10 @@ class SixByteReal {
   // a magnitude below the smallest value gives 0 and true.
   static bool fromDecimalText(std::string_view text, SixByteReal& out);
 
-  // The exact decimal expansion cut after 12 significant digits.
+  // The exact decimal expansion cut after kExpansionDigits significant digits.
+  static constexpr int kExpansionDigits = 12;
   DecimalExpansion decimalExpansion() const;
+  BinaryParts binaryParts() const { return {isNegative(), significand(), binaryExponent()}; }
 
   // A result beyond the largest magnitude calls this handler with 205, a division by
   // zero with 200 (the run-time error numbers); when it returns (or none is set), the

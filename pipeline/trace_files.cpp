@@ -80,7 +80,7 @@ void writeWeights() {
   char text[kNumberTextSize];
   for (int unit = 1; unit <= kUnitCount; ++unit) {
     for (int input = 1; input <= kUnitCount; ++input) {
-      const int length = formatFixed(decimalExpansion(state.weights[unit][input]), 0, 3, text);
+      const int length = formatFixed(state.weights[unit][input], 0, 3, text);
       textFile5.write(std::string_view(text, static_cast<std::size_t>(length)));
       textFile5.writeChar(' ');
     }

@@ -208,7 +208,7 @@ std::vector<ParameterText> parameterTexts() {
       value = std::to_string(state.*parameter.integer);
     } else {
       char text[kNumberTextSize];
-      const int length = formatFixed(decimalExpansion(state.*parameter.real), 1, 3, text);
+      const int length = formatFixed(state.*parameter.real, 1, 3, text);
       value.assign(text, static_cast<std::size_t>(length));
     }
     texts.push_back({label, parameter.fieldName, value});

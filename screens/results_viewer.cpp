@@ -81,7 +81,7 @@ void integerLine(int y, const char* label, std::int16_t value) {
 
 void realLine(int y, const char* label, Real value) {
   char number[kNumberTextSize];
-  formatFixed(decimalExpansion(value), 3, 1, number);
+  formatFixed(value, 3, 1, number);
   summaryLine(y, label, number);
 }
 

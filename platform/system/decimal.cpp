@@ -4,6 +4,7 @@
 #include "platform/system/decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 
@@ -456,26 +457,101 @@ int formatFixed(const DecimalExpansion& value, int width, int decimals,
   return padding + length;
 }
 
-int formatInteger(long long value, int width, char (&out)[kNumberTextSize]) {
-  width = std::clamp(width, 0, kNumberTextSize - 1);
-  char reversed[24];
-  int length = 0;
-  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                           : static_cast<unsigned long long>(value);
-  do {
-    reversed[length++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) {
-    reversed[length++] = '-';
+namespace {
+
+// Powers of 5 and 10 within 64 bits, by exponent.
+template <std::uint64_t kBase, int kCount>
+constexpr auto powersOf() {
+  std::array<std::uint64_t, kCount> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= kBase;
   }
-  const int padding = std::max(width - length, 0);
-  std::fill(out, out + padding, ' ');
-  for (int i = 0; i < length; ++i) {
-    out[padding + i] = reversed[length - 1 - i];
+  return powers;
+}
+constexpr auto kPowersOfFive = powersOf<5, kMostDirectDecimals + 1>();
+constexpr auto kPowersOfTen = powersOf<10, 20>();  // 10^19 too: the digits of 64 bits
+
+// `magnitude`'s digits with `decimals` of them after a point (at least one digit before
+// it), a minus in front when `negative`, padded on the left with blanks to `width`.
+int writeDigits(bool negative, std::uint64_t magnitude, int width, int decimals,
+                char (&out)[kNumberTextSize]) {
+  // bit_width * log10(2) from below gives the count of digits or one less.
+  const int estimate = std::bit_width(magnitude) * 1233 >> 12;
+  const int digitCount =
+      std::max(estimate + (magnitude >= kPowersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0),
+               decimals + 1);
+  const int length = (negative ? 1 : 0) + digitCount + (decimals > 0 ? 1 : 0);
+  const int padding = std::max(std::min(width, kNumberTextSize - 1) - length, 0);
+  std::fill_n(out, padding, ' ');
+  char* next = out + padding + length;
+  *next = '\0';
+  // In 32 bits where the value fits, as every weight does: quicker divisions.
+  const auto writeBackwards = [&next, decimals](auto rest) {
+    for (int i = 0; i < decimals; ++i) {
+      *--next = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    if (decimals > 0) {
+      *--next = '.';
+    }
+    do {
+      *--next = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+  };
+  if (magnitude >> 32 == 0) {
+    writeBackwards(static_cast<std::uint32_t>(magnitude));
+  } else {
+    writeBackwards(magnitude);
   }
-  out[padding + length] = '\0';
+  if (negative) {
+    *--next = '-';
+  }
   return padding + length;
+}
+
+}  // namespace
+
+// Why the text is the same: let q = round-half-away(|v| * 10^decimals) and h = (q - 1/2) /
+// 10^decimals the half-point below it. Rounding the cut expansion c(v) gives q exactly when
+// h <= c(v) <= v, and c(v) <= v always holds. h has the digits of 10q - 5, one more than q;
+// with floor(|v| * 10^decimals) < 10^(digits - 1), q <= 10^(digits - 1) and h has at most
+// `digits` of them. The cut is exact on such a number and never decreases, so v >= h gives
+// c(v) >= c(h) = h. (For q = 0 there is nothing to check.)
+int formatFixedDirect(const BinaryParts& value, int significantDigits, int width, int decimals,
+                      char (&out)[kNumberTextSize]) {
+  decimals = std::max(decimals, 0);
+  const int digits = std::clamp(significantDigits, 1, DecimalExpansion::kMaxDigits);
+  if (decimals > kMostDirectDecimals || digits > kMostDirectDigits) {
+    return 0;
+  }
+  // |value| * 10^decimals = scaled * 2^shift, scaled below 2^64 * 5^27 < 2^127.
+  const Wide scaled = Wide{value.significand} * kPowersOfFive[decimals];
+  const int shift = std::clamp(value.exponent, -kMaxBinaryExponent, kMaxBinaryExponent) + decimals;
+  const std::uint64_t limit = kPowersOfTen[digits - 1];
+  std::uint64_t rounded = 0;
+  if (shift >= 0) {
+    if (shift >= 64 ? scaled != 0 : scaled > ((limit - 1) >> shift)) {
+      return 0;
+    }
+    rounded = static_cast<std::uint64_t>(scaled) << shift;
+  } else if (shift > -128) {  // from 2^-128 on, scaled * 2^shift is below 1/2
+    const Wide whole = scaled >> -shift;
+    if (whole >= limit) {
+      return 0;
+    }
+    const Wide half = Wide{1} << (-shift - 1);
+    rounded = static_cast<std::uint64_t>(whole) + (scaled - (whole << -shift) >= half ? 1 : 0);
+  }
+  return writeDigits(value.negative && value.significand != 0, rounded, width, decimals, out);
+}
+
+int formatInteger(long long value, int width, char (&out)[kNumberTextSize]) {
+  const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+  return writeDigits(value < 0, magnitude, width, 0, out);
 }
 
 bool isDecimalRealText(std::string_view text) {

@@ -17,6 +17,13 @@ struct DecimalExpansion {
   char digits[kMaxDigits] = {};  // '0'..'9', digits[0] != '0' unless count == 0
 };
 
+// A binary real as the writers take it: (negative ? -1 : 1) * significand * 2^exponent.
+struct BinaryParts {
+  bool negative = false;
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+
 // The exact expansion of (negative ? -1 : 1) * significand * 2^binaryExponent, cut after
 // `significantDigits` (1..kMaxDigits) digits; trailing zeros of the kept digits are
 // dropped. Exact for binary exponents from -kMaxBinaryExponent to +kMaxBinaryExponent,
@@ -55,6 +62,17 @@ constexpr int kNumberTextSize = 80;
 // fits the buffer; a number whose digits alone would not fit is written as '*'s.
 int formatFixed(const DecimalExpansion& value, int width, int decimals,
                 char (&out)[kNumberTextSize]);
+
+// The text formatFixed writes for the exact expansion of `value` cut after
+// `significantDigits`, formed straight from the binary parts in integer arithmetic, without
+// the expansion: for magnitudes below 10^(significantDigits - 1 - decimals), where rounding
+// the cut expansion and rounding the value itself give the same digits, and for up to
+// kMostDirectDecimals decimals and kMostDirectDigits significant digits. Returns the
+// length, or 0 (writing nothing) for any other value: the caller takes the expansion then.
+constexpr int kMostDirectDecimals = 27;
+constexpr int kMostDirectDigits = 19;
+int formatFixedDirect(const BinaryParts& value, int significantDigits, int width, int decimals,
+                      char (&out)[kNumberTextSize]);
 
 // Decimal digits with a minus sign when negative, padded on the left to `width`.
 int formatInteger(long long value, int width, char (&out)[kNumberTextSize]);

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,10 +44,14 @@ Real parsed(const char* text) {
   return value;
 }
 
+// The writers' text of a Real, which must be the text of its decimal expansion.
 std::string written(Real value, int width, int decimals) {
   char text[kNumberTextSize];
-  formatFixed(decimalExpansion(value), width, decimals, text);
-  return text;
+  const int length = formatFixed(value, width, decimals, text);
+  char byExpansion[kNumberTextSize];
+  formatFixed(decimalExpansion(value), width, decimals, byExpansion);
+  EXPECT_STREQ(text, byExpansion);
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 TEST(RealDefaults, AreTheNearestReal) {
@@ -127,6 +135,11 @@ TEST(RealWriters, RoundHalfAwayOnTheCutExpansion) {
       {"-1E-50", 0, 3, "0.000", "0.000"},  // so has a value that became zero
       {"0.128", 0, 3, "0.128", "0.128"},
       {"2.5", 0, 0, "3", "3"},
+      {"99999999.9996", 0, 3, "100000000.000", "100000000.000"},
+      // Digits beyond the build's count are cut before rounding: the writer hands these on.
+      {"1099511627775", 0, 0, "1099511627776", "1099511627770"},
+      {"-1152921504606846976", 0, 1, "-1152921504606846970.0", "-1152921504600000000.0"},
+      {"1E30", 0, 0, "1000000015047466210000000000000", "999999999999000000000000000000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(written(parsed(c.text), c.width, c.decimals), kReal48 ? c.six : c.single) << c.text;
@@ -249,18 +262,25 @@ TEST_F(SingleTest, TextGoesToTheNearestExtendedFirst) {
   EXPECT_TRUE(RangeErrors::seen.empty());
 }
 
+// A float's parts decoded here on their own, for the general expansion.
+BinaryParts partsOf(float f) {
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  const int field = static_cast<int>(bits >> 23 & 0xFF);
+  const std::uint32_t significand = (bits & 0x7FFFFF) | (field != 0 ? 0x800000U : 0);
+  return {(bits >> 31) != 0, significand, field != 0 ? field - 150 : -149};
+}
+
+bool isStored(float f) { return (std::bit_cast<std::uint32_t>(f) >> 23 & 0xFF) != 0xFF; }
+
 // The writers' expansion of a single is the exact one cut after 18 digits, by whichever
 // computation it takes: every 4099th bit pattern of both signs, and the ends of the short
 // path (lowest set bits 2^-44 and 2^-45, values from 2^24 on).
 TEST(SingleExpansion, IsTheExactExpansionCutAfter18Digits) {
   const auto expectExact = [](float f) {
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    const int field = static_cast<int>(bits >> 23 & 0xFF);
-    if (field == 0xFF) return;
-    const std::uint32_t significand = (bits & 0x7FFFFF) | (field != 0 ? 0x800000U : 0);
-    const int exponent = field != 0 ? field - 150 : -149;
+    if (!isStored(f)) return;
+    const BinaryParts parts = partsOf(f);
     const DecimalExpansion expected =
-        exactDecimalExpansion((bits >> 31) != 0, significand, exponent, 18);
+        exactDecimalExpansion(parts.negative, parts.significand, parts.exponent, 18);
     const DecimalExpansion actual = Single::fromFloat(f).decimalExpansion();
     ASSERT_EQ(std::string(actual.digits, static_cast<std::size_t>(actual.count)),
               std::string(expected.digits, static_cast<std::size_t>(expected.count)))
@@ -279,6 +299,113 @@ TEST(SingleExpansion, IsTheExactExpansionCutAfter18Digits) {
                         9.999999e-4F}) {
     expectExact(f);
   }
+}
+
+// The text of a single as the general expansion gives it, and as the writer of a Run forms
+// it straight from the binary parts (empty where it hands the value over).
+void expansionText(float f, int decimals, char (&text)[kNumberTextSize]) {
+  const BinaryParts parts = partsOf(f);
+  formatFixed(exactDecimalExpansion(parts.negative, parts.significand, parts.exponent, 18), 0,
+              decimals, text);
+}
+
+int directText(float f, int decimals, char (&text)[kNumberTextSize]) {
+  text[0] = '\0';
+  return formatFixedDirect(Single::fromFloat(f).binaryParts(), Single::kExpansionDigits, 0,
+                           decimals, text);
+}
+
+// Where the writer hands a single over at `decimals`: from 10^(17 - decimals) on, where
+// floor(|f| * 10^decimals) has 18 digits (no float lies between that power and its double),
+// and the patterns never stored.
+bool handedOver(float f, int decimals) {
+  return !isStored(f) || std::fabs(static_cast<double>(f)) >= std::pow(10.0, 17 - decimals);
+}
+
+// Every 40009th bit pattern, at decimal counts from none to the most the writer takes, and
+// the ends of the ranges it takes: the writers' text is the expansion's, by whichever way.
+TEST(SingleText, IsTheTextOfTheExpansionAtEveryDecimalCount) {
+  // Around 1/2000 (0.000 or 0.001), 10^14 (3 decimals handed over) and 10^17 (none).
+  std::vector<float> values = {0x1p-149F,      0x1.0624dcp-11F, 0x1.0624dep-11F, 0x1.6bcc40p46F,
+                               0x1.6bcc42p46F, 0x1.634578p56F,  0x1.63457ap56F,  FLT_MAX,
+                               -FLT_MAX,       0.0F,            -0.0F};
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFU; bits += 40009) {
+    values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  for (const int decimals : {0, 1, 3, 7, 17, kMostDirectDecimals, kMostDirectDecimals + 1}) {
+    for (const float f : values) {
+      char direct[kNumberTextSize];
+      ASSERT_EQ(directText(f, decimals, direct) == 0,
+                handedOver(f, decimals) || decimals > kMostDirectDecimals)
+          << f << " decimals " << decimals;
+      char expected[kNumberTextSize];
+      if (isStored(f)) {
+        expansionText(f, decimals, expected);
+      } else {  // shown as the largest single
+        expansionText(std::copysign(FLT_MAX, f), decimals, expected);
+      }
+      ASSERT_EQ(written(Single::fromFloat(f), 0, decimals), expected)
+          << f << " decimals " << decimals;
+    }
+  }
+}
+
+// What the writer of a Run makes of one positive float at its 3 decimals, and of its
+// negative, against the general expansion; a failure's description, or "".
+std::string checkEveryFloatAt3Decimals(std::uint32_t bits) {
+  const float f = std::bit_cast<float>(bits);
+  char direct[kNumberTextSize];
+  const int length = directText(f, 3, direct);
+  if ((length != 0) == handedOver(f, 3)) {
+    return length != 0 ? "taken, not handed over" : "handed over";
+  }
+  if (length == 0) return "";
+  const auto same = [](const char* a, const char* b, int n) { return std::memcmp(a, b, n) == 0; };
+  // The sign written apart: a negative's text is its positive's with a minus in front.
+  char negative[kNumberTextSize];
+  const int minus = f == 0.0F ? 0 : 1;
+  if (directText(-f, 3, negative) != length + minus || (minus == 1 && negative[0] != '-') ||
+      !same(negative + minus, direct, length)) {
+    return std::string("its negative is written ") + negative;
+  }
+  // Below 1/2000 the rounded expansion is 0.000, as the cut never exceeds the value (the
+  // range's top and every 40009th float of it are compared with the expansion above).
+  if (static_cast<double>(f) * 2000 < 1) {
+    return length == 5 && same(direct, "0.000", 5) ? "" : std::string("written ") + direct;
+  }
+  char expected[kNumberTextSize];
+  expansionText(f, 3, expected);
+  if (std::strcmp(direct, expected) != 0) {
+    return std::string("written ") + direct + ", the expansion gives " + expected;
+  }
+  return "";
+}
+
+// Every positive float, and so its negative, spread over the machine's threads: about a
+// minute of two processors, so only the main build's tests take it (see the Makefile).
+TEST(SingleText, EveryFloatIsTheTextOfItsExpansionAt3Decimals) {
+  constexpr std::uint32_t kChunk = 1U << 20;
+  constexpr std::uint32_t kChunks = 0x80000000U / kChunk;
+  std::atomic<std::uint32_t> nextChunk{0};
+  std::mutex failuresMutex;
+  std::vector<std::string> failures;
+  const auto work = [&] {
+    for (std::uint32_t chunk = nextChunk++; chunk < kChunks; chunk = nextChunk++) {
+      for (std::uint32_t bits = chunk * kChunk; bits < (chunk + 1) * kChunk; ++bits) {
+        const std::string failure = checkEveryFloatAt3Decimals(bits);
+        if (failure.empty()) continue;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", bits);
+        const std::lock_guard<std::mutex> lock(failuresMutex);
+        failures.push_back(std::string(hex) + ": " + failure);
+        if (failures.size() >= 10) return;
+      }
+    }
+  };
+  std::vector<std::thread> threads(std::max(1U, std::thread::hardware_concurrency()));
+  for (std::thread& thread : threads) thread = std::thread(work);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
 
 TEST(SingleTrunc, CutsTowardZeroAndSaturates) {

@@ -721,6 +721,69 @@ TEST(SixByteRealText, ExpansionAgreesWithTheGeneralComputation) {
   }
 }
 
+// What the writer of a Run's numbers makes of `value` at `decimals`, checked against the
+// general 12-digit expansion; a failure's description, or "".
+std::string checkDirectText(SixByteReal value, int decimals) {
+  char direct[kNumberTextSize];
+  const int length = formatFixedDirect(value.binaryParts(), SixByteReal::kExpansionDigits, 0,
+                                       decimals, direct);
+  const BinaryParts parts = value.binaryParts();
+  const DecimalExpansion cut =
+      exactDecimalExpansion(parts.negative, parts.significand, parts.exponent, 12);
+  char expected[kNumberTextSize];
+  formatFixed(cut, 0, decimals, expected);
+  // Handed over exactly where floor(|value| * 10^decimals) has 12 digits or more.
+  const bool handedOver = cut.count > 0 && cut.pointPosition + decimals >= 12;
+  const std::string where = hex(value) + " at " + std::to_string(decimals) + " decimals: ";
+  if ((length == 0) != handedOver) {
+    return where + (handedOver ? "written " + std::string(direct) : "handed over");
+  }
+  if (length != 0 && std::strcmp(direct, expected) != 0) {
+    return where + "written " + direct + ", the expansion gives " + expected;
+  }
+  return "";
+}
+
+// At the ends of the range, on all-ones and single-bit significands, at and next to
+// half-points of 3 decimals, around 10^(11 - decimals) where the cut starts to matter and
+// the writer hands the value over, and on a large random sample, of both signs and zeros.
+TEST(SixByteRealText, TheRunsWriterGivesTheTextOfTheExpansion) {
+  std::vector<SixByteReal> values = {SixByteReal(), SixByteReal::fromBytes({0, 0, 0, 0, 0, 0x80}),
+                                     kLargest, kSmallest};
+  for (const int exponentByte : {1, 2, 90, 128, 129, 130, 170, 254, 255}) {
+    for (const bool negative : {false, true}) {
+      values.push_back(fromParts(negative, 0x7FFFFFFFFF, exponentByte));
+      for (int bit = 0; bit < 39; ++bit) {
+        values.push_back(fromParts(negative, std::uint64_t{1} << bit, exponentByte));
+      }
+    }
+  }
+  const auto withNeighbours = [&values](SixByteReal centre) {
+    for (std::uint64_t step = 0; step < 4; ++step) {  // in units of the last place
+      values.push_back(SixByteReal::fromBits48(centre.bits48() + (step << 8)));
+      values.push_back(SixByteReal::fromBits48(centre.bits48() - (step << 8)));
+    }
+  };
+  // Half-points of 3 decimals: binary ones exactly (0.0625), the others nearest.
+  for (const char* half : {"0.0625", "-1.1875", "12345.6875", "0.0005", "-0.0005", "0.0015",
+                           "0.0125", "0.9995", "1.0005", "12345.6785", "-9999999.9995",
+                           "99999999.9995"}) {
+    withNeighbours(parse(half));
+  }
+  for (int power = -1; power <= 12; ++power) {
+    withNeighbours(parse("1e" + std::to_string(power)));
+  }
+  Operands operands(30);
+  for (int i = 0; i < 100000; ++i) values.push_back(operands.next(1, 255));
+  for (int i = 0; i < 100000; ++i) values.push_back(operands.next(100, 170));  // a Run's
+  for (const SixByteReal value : values) {
+    for (const int decimals : {0, 1, 3, 6, 12}) {
+      const std::string failure = checkDirectText(value, decimals);
+      ASSERT_TRUE(failure.empty()) << failure;
+    }
+  }
+}
+
 }  // namespace
 
 // The multiply-add of the networks' side-by-side sums gives the bytes of a product and then

@@ -98,6 +98,80 @@ TEST(FormatFixed, StaysInsideTheBuffer) {
   EXPECT_EQ(manyDecimals.substr(0, 4), "1.00");
 }
 
+// The direct writer's text, or "" where it hands the value over.
+std::string direct(const BinaryParts& value, int digits, int width, int decimals) {
+  char text[kNumberTextSize];
+  const int length = formatFixedDirect(value, digits, width, decimals, text);
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string general(const BinaryParts& value, int digits, int width, int decimals) {
+  return fixed(exactDecimalExpansion(value.negative, value.significand, value.exponent, digits),
+               width, decimals);
+}
+
+TEST(FormatFixedDirect, WritesTheRoundedValueOrHandsItOver) {
+  const struct {
+    BinaryParts value;
+    int digits;
+    int width;
+    int decimals;
+    const char* text;  // "" where the value is handed over
+  } cases[] = {
+      {{false, 1, -1}, 18, 0, 0, "1"},                   // 0.5 rounds away from zero
+      {{true, 1, -1}, 18, 0, 0, "-1"},
+      {{false, 1, -2}, 18, 0, 1, "0.3"},                 // 0.25
+      {{true, 1, -12}, 18, 0, 3, "-0.000"},              // a small negative keeps its minus
+      {{true, 0, 0}, 18, 0, 3, "0.000"},                 // a negative zero has none
+      {{false, 0xFFFFFFFFFFFFFFFF, -64}, 18, 0, 3, "1.000"},  // a carry into the whole part
+      {{false, 1, -1100}, 18, 4, 0, "   0"},             // padded; far below 2^-128
+      {{false, 0xFFFFFFFFFFFFFFFF, -154}, 18, 0, 27, "0.000000000000000000000000001"},  // * 2^-127
+      {{false, 3, 10}, 18, 0, 2, "3072.00"},             // a whole number shifted left
+      {{false, 25, 0}, 12, 0, 3, "25.000"},
+      {{false, 99999999999, 0}, 12, 0, 0, "99999999999"},   // below 10^11, 12 digits
+      {{false, 100000000000, 0}, 12, 0, 0, ""},              // 10^11 is handed over
+      {{false, 1, 64}, 18, 0, 0, ""},
+      {{false, 1, 60}, 18, 0, 0, ""},                        // 2^60 has 19 digits
+      {{false, 1, 40}, 18, 0, 3, "1099511627776.000"},
+      {{false, 1, 0}, 18, 0, kMostDirectDecimals + 1, ""},
+      {{false, 1, 0}, kMostDirectDigits + 1, 0, 3, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string where = std::to_string(c.value.significand) + " * 2^" +
+                              std::to_string(c.value.exponent) + " decimals " +
+                              std::to_string(c.decimals);
+    EXPECT_EQ(direct(c.value, c.digits, c.width, c.decimals), c.text) << where;
+    if (*c.text != '\0') {
+      EXPECT_EQ(general(c.value, c.digits, c.width, c.decimals), c.text) << where;
+    }
+  }
+}
+
+// Significands of every width, binary exponents from far below 10^-27 to far above the
+// kept digits, every digit count and decimal count it takes: the text of the general
+// expansion wherever it is not handed over, which is at the documented bound only.
+TEST(FormatFixedDirect, AgreesWithTheGeneralExpansion) {
+  std::mt19937_64 random(20261230);
+  for (int i = 0; i < 200000; ++i) {
+    const int bits = 1 + static_cast<int>(random() % 64);
+    const std::uint64_t significand = (random() >> (64 - bits)) | std::uint64_t{1} << (bits - 1);
+    const BinaryParts value{random() % 2 == 0, significand, static_cast<int>(random() % 260) - 190};
+    const int digits = 1 + static_cast<int>(random() % kMostDirectDigits);
+    const int decimals = static_cast<int>(random() % (kMostDirectDecimals + 1));
+    const std::string got = direct(value, digits, 0, decimals);
+    const std::string expected = general(value, digits, 0, decimals);
+    const std::string where = std::to_string(significand) + " * 2^" +
+                              std::to_string(value.exponent) + " digits " +
+                              std::to_string(digits) + " decimals " + std::to_string(decimals);
+    // Handed over exactly when floor(|value| * 10^decimals) has `digits` digits or more.
+    const DecimalExpansion cut = exactDecimalExpansion(false, significand, value.exponent, 24);
+    ASSERT_EQ(got.empty(), cut.pointPosition + decimals >= digits) << where;
+    if (!got.empty()) {
+      ASSERT_EQ(got, expected) << where;
+    }
+  }
+}
+
 TEST(FormatInteger, RightAlignsAndNeverCuts) {
   const struct {
     long long value;
