@@ -52,6 +52,28 @@ constexpr SurfaceSettings kDefaultSettings = {
 
 constexpr int kGlyphSize = 8;
 
+// `width` pixels of one colour from `at`. Most runs of a Run's display (the bars' faces and
+// edges, the panel cells) are a few pixels wide, where starting a memset costs more than
+// the writes: those are written as overlapping words.
+void fillRun(std::uint8_t* at, std::size_t width, std::uint8_t colour) {
+  if (width >= 32) {
+    std::memset(at, colour, width);
+    return;
+  }
+  const std::uint64_t word = 0x0101010101010101U * colour;
+  if (width >= 8) {
+    for (std::size_t done = 0; done + 8 < width; done += 8) std::memcpy(at + done, &word, 8);
+    std::memcpy(at + width - 8, &word, 8);
+  } else if (width >= 4) {
+    std::memcpy(at, &word, 4);
+    std::memcpy(at + width - 4, &word, 4);
+  } else if (width > 0) {
+    at[0] = colour;
+    at[width / 2] = colour;
+    at[width - 1] = colour;
+  }
+}
+
 }  // namespace
 
 struct Surface::Area {
@@ -100,21 +122,40 @@ Surface::Area Surface::clipArea() const {
 }
 
 // Writes an area that the caller has already cut to the screen or the clip rectangle.
+// Texts under it stay noted: only fills and texts take them away.
+void Surface::paintArea(const Area& area, std::uint8_t colour) {
+  if (area.empty()) return;
+  if (area.left == area.right) {
+    for (Coord y = area.top; y <= area.bottom; ++y) pixels_[y][area.left] = colour;
+    return;
+  }
+  const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+  for (Coord y = area.top; y <= area.bottom; ++y) fillRun(&pixels_[y][area.left], width, colour);
+}
+
 void Surface::fillArea(const Area& area, std::uint8_t colour) {
   if (area.empty()) return;
   forgetTexts(area);
-  for (Coord y = area.top; y <= area.bottom; ++y) {
-    std::memset(&pixels_[y][area.left], colour,
-                static_cast<std::size_t>(area.right - area.left + 1));
-  }
+  paintArea(area, colour);
 }
 
 // The rows where texts start are counted, so that the many fills of a Run's display that
-// touch none of them cost a look at their rows only.
+// touch none of them cost a look at their rows only, eight rows at a time.
+bool Surface::textsStartOnRows(Coord top, Coord bottom) const {
+  Coord y = top;
+  for (; y + 8 <= bottom + 1; y += 8) {
+    std::uint64_t eightRows;
+    std::memcpy(&eightRows, &textsOnRow_[y], sizeof eightRows);
+    if (eightRows != 0) return true;
+  }
+  for (; y <= bottom; ++y) {
+    if (textsOnRow_[y] != 0) return true;
+  }
+  return false;
+}
+
 void Surface::forgetTexts(const Area& area) {
-  bool anyOnRows = false;
-  for (Coord y = area.top; y <= area.bottom && !anyOnRows; ++y) anyOnRows = textsOnRow_[y] != 0;
-  if (!anyOnRows) return;
+  if (area.empty() || !textsStartOnRows(area.top, area.bottom)) return;
   int kept = 0;
   for (int i = 0; i < shownTextCount_; ++i) {
     const ShownText& shown = shownTexts_[i];
@@ -210,6 +251,14 @@ void Surface::settextjustify(int horizontal, int vertical) {
 void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
                           const Area& clip) {
   if (clip.empty()) return;
+  if (x1 == x2 || y1 == y2) {
+    // Level or upright (most lines of a Run's display): the steps are every pixel between
+    // the end points, cut like an area.
+    paintArea(Area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}
+                  .intersect(clip),
+              colour);
+    return;
+  }
   const bool xMajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
   Coord p1 = xMajor ? x1 : y1, q1 = xMajor ? y1 : x1;
   Coord p2 = xMajor ? x2 : y2, q2 = xMajor ? y2 : x2;
@@ -344,10 +393,7 @@ void Surface::putpixel(int x, int y, int colour) {
 void Surface::putpixelColumn(int x, int top, int bottom, int colour) {
   const Coord sx = Coord{settings_.viewport.left} + x;
   const Coord oy = settings_.viewport.top;
-  const Area column = Area{sx, oy + top, sx, oy + bottom}.intersect(clipArea());
-  for (Coord y = column.top; y <= column.bottom && !column.empty(); ++y) {
-    pixels_[y][sx] = planes(colour);
-  }
+  paintArea(Area{sx, oy + top, sx, oy + bottom}.intersect(clipArea()), planes(colour));
   drawn();
 }
 

@@ -89,11 +89,13 @@ class Surface {
   struct Area;  // a clipped rectangle in screen coordinates
   Area clipArea() const;
   std::uint8_t fillColour() const;
+  void paintArea(const Area& area, std::uint8_t colour);
   void fillArea(const Area& area, std::uint8_t colour);
   void drawLine(long long x1, long long y1, long long x2, long long y2);
   void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour,
                    const Area& clip);
   void drawn();
+  bool textsStartOnRows(long long top, long long bottom) const;
   void forgetTexts(const Area& area);
   void noteText(const Area& box, const char* text, std::uint8_t colour);
 
