@@ -26,11 +26,12 @@ constexpr int kMeterHeight = 70;
 constexpr int kNetwork1MeterBase = 355;
 constexpr int kNetwork2MeterBase = 160;
 
-// The rule the hidden bars' skip (HiddenBarsDrawn) rests on: no meter pixel is a pixel
-// that the hidden bars or their panel cells draw. The meters stand at x 11 to 74, the
-// hidden plate's bars right of x 130 and the panels right of x 550, so a meter drawn
-// between two cycles leaves the hidden bars as they were. A meter moved onto a plate
-// breaks the skip; the bars-and-meters test checks the rule pixel by pixel.
+// The rule the hidden bars' skip (HiddenBarsDrawn) and the meters' (MeterColumns) rest on:
+// no meter pixel is a pixel that the hidden or output bars or their panel cells draw. The
+// meters stand at x 11 to 74, the plates' bars right of x 130 and the panels right of
+// x 550, so a meter drawn between two cycles leaves the hidden bars as they were, and the
+// bars leave the meters. A meter moved onto a plate breaks both skips; the bars-and-meters
+// test checks the rule pixel by pixel.
 
 // The scheme of every bar diagram. `cellHeight(r, c, h)` gives the height of bar (r, c)
 // from the height of the bar before it (a cell that is neither on nor off keeps it) and
@@ -113,20 +114,72 @@ struct HiddenBarsDrawn {
 };
 HiddenBarsDrawn hiddenBarsDrawn;
 
+// What the meter columns show, so that a meter writes only the pixels that change: the
+// height each column was last drawn at, good while nothing but the meters and the bars
+// beside them (the rule above) drew since, in the same viewport. A meter stays the same
+// two drawing operations either way (one may cover no pixel), so the draw count, the
+// window's ticks and every picture taken between them are as they were.
+struct MeterColumns {
+  static constexpr std::int16_t kUnknown = -1;
+  bool valid = false;
+  std::uint64_t drawCount = 0;  // of the surface, right after the last meter
+  ViewPort viewport{};
+  std::int16_t heights[2][kUnitCount + 1];  // [network - 1][unit]
+
+  bool intactNow() const { return valid && screenSurface().drawCount() == drawCount; }
+  // Before a meter: what its column shows, or kUnknown.
+  std::int16_t shownHeight(int network, int unit) {
+    const ViewPort& now = screenSurface().settings().viewport;
+    if (!intactNow() || now.left != viewport.left || now.top != viewport.top ||
+        now.right != viewport.right || now.bottom != viewport.bottom || now.clip != viewport.clip) {
+      for (auto& network : heights) {
+        for (std::int16_t& height : network) height = kUnknown;
+      }
+      viewport = now;
+      valid = true;
+    }
+    return heights[network - 1][unit];
+  }
+  void drawn(int network, int unit, std::int16_t height) {
+    heights[network - 1][unit] = height;
+    drawCount = screenSurface().drawCount();
+  }
+};
+MeterColumns meterColumns;
+
 // The column of one unit's firing meter above the base line y: h black pixels from the
 // bottom, light red up to 70. A negative height leaves the column as it was.
-void drawMeter(int baseY) {
+void drawMeter(int network, int baseY) {
   // Formed in the build's own arithmetic; beyond the 16-bit range the height saturates.
   static const Real kMeterScale = Real(50);
-  std::int16_t h = truncToInt16(kMeterScale * state.activation[state.currentUnit]);
+  const int unit = state.currentUnit;
+  std::int16_t h = truncToInt16(kMeterScale * state.activation[unit]);
   if (h < 0) return;
   if (h > 67) h = 67;
-  const int x = state.currentUnit + kMeterColumnOffset;
+  const int x = unit + kMeterColumnOffset;
   const bool afterHiddenBars = hiddenBarsDrawn.sameAsNow();
-  putpixelColumn(x, baseY - h, baseY - 1, kBlack);
-  putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, kLightRed);
+  const bool known = unit >= 1 && unit <= kUnitCount;
+  const std::int16_t shown = known ? meterColumns.shownHeight(network, unit) : MeterColumns::kUnknown;
+  if (shown == MeterColumns::kUnknown) {
+    putpixelColumn(x, baseY - h, baseY - 1, kBlack);
+    putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, kLightRed);
+  } else {
+    // Black rises from the height shown to h, or light red comes down from it to h.
+    putpixelColumn(x, baseY - h, baseY - shown - 1, kBlack);
+    putpixelColumn(x, baseY - shown, baseY - h - 1, kLightRed);
+  }
+  if (known) meterColumns.drawn(network, unit, h);
   // Beside the plates: the hidden bars are still as they were drawn.
   if (afterHiddenBars) hiddenBarsDrawn.drawCount = screenSurface().drawCount();
+}
+
+// The bars are drawn beside the meters, never over them (the rule above): a meter column
+// that was intact before them still is.
+template <class Draw>
+void drawBesideTheMeters(Draw&& draw) {
+  const bool metersIntact = meterColumns.intactNow();
+  draw();
+  if (metersIntact) meterColumns.drawCount = screenSurface().drawCount();
 }
 
 }  // namespace
@@ -149,13 +202,15 @@ void drawHiddenBars() {
     animationStep();
     return;
   }
-  drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
-    if (state.winnerGrid[r][c] == 1) {
-      setfillstyle(kSolidFill, state.patternColour);
-      fillPanelCell(kHiddenPanelY, r, c);
-      fillPanelCell(kHiddenMixboxY, r, c);
-    }
-    return winnerHeight(r, c, previous, 15);
+  drawBesideTheMeters([] {
+    drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
+      if (state.winnerGrid[r][c] == 1) {
+        setfillstyle(kSolidFill, state.patternColour);
+        fillPanelCell(kHiddenPanelY, r, c);
+        fillPanelCell(kHiddenMixboxY, r, c);
+      }
+      return winnerHeight(r, c, previous, 15);
+    });
   });
   hiddenBarsDrawn.remember();
   animationStep();  // the end of a cycle of Network 1
@@ -168,21 +223,23 @@ void drawFlatOutputBars() {
 void drawOutputBars() {
   // No colour at the start: the bars before the first winner keep the outline colour in
   // force, black after the Network 2 box.
-  drawBarDiagram(kOutputPlateBase, 20, [](int r, int c, int previous) {
-    if (state.winnerGrid[r][c] == 1) {
-      setcolor(state.patternColour);
-      setfillstyle(kSolidFill, state.patternColour);
-      fillPanelCell(kOutputPanelY, r, c);
-      fillPanelCell(kOutputMixboxY, r, c);
-    }
-    return winnerHeight(r, c, previous, 20);
+  drawBesideTheMeters([] {
+    drawBarDiagram(kOutputPlateBase, 20, [](int r, int c, int previous) {
+      if (state.winnerGrid[r][c] == 1) {
+        setcolor(state.patternColour);
+        setfillstyle(kSolidFill, state.patternColour);
+        fillPanelCell(kOutputPanelY, r, c);
+        fillPanelCell(kOutputMixboxY, r, c);
+      }
+      return winnerHeight(r, c, previous, 20);
+    });
   });
   animationStep();  // the end of a step of Network 2
 }
 
-void drawNetwork1Meter() { drawMeter(kNetwork1MeterBase); }
+void drawNetwork1Meter() { drawMeter(1, kNetwork1MeterBase); }
 
-void drawNetwork2Meter() { drawMeter(kNetwork2MeterBase); }
+void drawNetwork2Meter() { drawMeter(2, kNetwork2MeterBase); }
 
 namespace {
 
