@@ -114,6 +114,17 @@ struct HiddenBarsDrawn {
 };
 HiddenBarsDrawn hiddenBarsDrawn;
 
+// 50 times the activation cut toward zero, formed in the build's own arithmetic; beyond
+// the 16-bit range the height saturates.
+std::int16_t meterHeight(const Real& activation) {
+  static const Real kMeterScale = Real(50);
+#if ZORVANE_REAL48
+  return truncToInt16(kMeterScale * activation);
+#else
+  return truncProductToInt16(kMeterScale, activation);
+#endif
+}
+
 // What the meter columns show, so that a meter writes only the pixels that change: the
 // height each column was last drawn at, good while nothing but the meters and the bars
 // beside them (the rule above) drew since, in the same viewport. A meter stays the same
@@ -150,10 +161,8 @@ MeterColumns meterColumns;
 // The column of one unit's firing meter above the base line y: h black pixels from the
 // bottom, light red up to 70. A negative height leaves the column as it was.
 void drawMeter(int network, int baseY) {
-  // Formed in the build's own arithmetic; beyond the 16-bit range the height saturates.
-  static const Real kMeterScale = Real(50);
   const int unit = state.currentUnit;
-  std::int16_t h = truncToInt16(kMeterScale * state.activation[unit]);
+  std::int16_t h = meterHeight(state.activation[unit]);
   if (h < 0) return;
   if (h > 67) h = 67;
   const int x = unit + kMeterColumnOffset;
