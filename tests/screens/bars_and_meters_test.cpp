@@ -332,52 +332,64 @@ TEST_F(BarsAndMetersTest, NoMeterPixelReachesThePixelsOfTheBars) {
   }
 }
 
-// A meter after meters and bars writes only what changed in its column; after anything
-// else it draws the whole column. Both must show the same screen after every step of a
-// long run of meters of both networks, on repeated and new heights, negative ones that
-// draw nothing, bars, covers over the columns and viewports that move or cut them. A
-// meter is two drawing operations either way.
-TEST_F(BarsAndMetersTest, MetersThatWriteOnlyTheChangeShowWhatWholeColumnsShow) {
+// A meter after meters and bars writes only what changed in its column, and bars after
+// meters skip a repeat; after anything else both draw in whole. Both ways must leave the
+// same screen and settings after every step of a long run of meters of both networks, on
+// repeated and new heights, negative ones that draw nothing, bars on the same or new
+// winners, colours and line widths, covers over the columns and viewports that move or
+// cut them. A meter is two drawing operations either way.
+TEST_F(BarsAndMetersTest, SkippingWhatIsShownShowsWhatDrawingInWholeShows) {
   const double activations[] = {-1000, -0.5, -0.01, 0, 0.02, 0.5, 0.999, 1, 1.34, 1.4, 5, 1000};
   const int units[] = {1, 2, 33, 63, 64};
-  const auto run = [&](bool wholeColumns) {
+  const auto run = [&](bool inWhole) {
     SetUp();
     std::mt19937 random(2026);
-    std::vector<std::vector<std::uint8_t>> screens;
-    for (int step = 0; step < 400; ++step) {
+    std::vector<std::vector<std::uint8_t>> steps;
+    for (int step = 0; step < 500; ++step) {
       const unsigned choice = random() % 100;
-      if (choice < 75) {
+      if (choice < 70) {
         const int unit = units[random() % std::size(units)];
         const double activation = activations[random() % std::size(activations)];
         state.currentUnit = static_cast<std::int16_t>(unit);
         state.activation[unit] = Real(activation);
-        if (wholeColumns) putpixel(-5, -5, 1);  // drawn, though off the screen
+        if (inWhole) putpixel(-5, -5, 1);  // drawn, though off the screen
         const std::uint64_t before = screenSurface().drawCount();
         (random() % 2 == 0 ? drawNetwork1Meter : drawNetwork2Meter)();
         EXPECT_EQ(screenSurface().drawCount() - before, 50 * activation <= -1 ? 0U : 2U) << step;
-      } else if (choice < 83) {
-        state.winnerGrid[1 + random() % 8][1 + random() % 8] = 1;
+      } else if (choice < 85) {
+        if (random() % 3 == 0) state.winnerGrid[1 + random() % 8][1 + random() % 8] = 1;
+        // Few colours, so that a colour in force comes back.
+        if (random() % 4 == 0) state.patternColour = static_cast<std::int16_t>(1 + random() % 3 * 8);
+        if (random() % 4 == 0) setcolor(static_cast<int>(random() % 3));
+        if (random() % 8 == 0) setlinestyle(0, 0, random() % 2 == 0 ? 1 : 3);
+        if (random() % 8 == 0) setfillstyle(static_cast<int>(random() % 2), 9);
+        if (inWhole) putpixel(-5, -5, 1);
         (random() % 2 == 0 ? drawHiddenBars : drawOutputBars)();
-      } else if (choice < 88) {
+      } else if (choice < 90) {
         setfillstyle(kSolidFill, static_cast<int>(random() % 16));
         const int top = static_cast<int>(random() % 400);
         bar(5, top, 80, top + 30);
         if (random() % 2 == 0) (random() % 2 == 0 ? drawHiddenBars : drawOutputBars)();
-      } else if (choice < 94) {
+      } else if (choice < 95) {
         const int bottom = static_cast<int>(300 + random() % 100);  // may cut Network 1's
         setviewport(1 + static_cast<int>(random() % 2), 1, 638, bottom, 1);
       } else {
         setviewport(1, 1, 638, 478, static_cast<int>(random() % 2));
       }
-      screens.push_back(screenPixels());
+      std::vector<std::uint8_t> shown = screenPixels();
+      const SurfaceSettings& settings = screenSurface().settings();
+      for (const int setting : {settings.colour, settings.fillPattern, settings.fillColour}) {
+        shown.push_back(static_cast<std::uint8_t>(setting));
+      }
+      steps.push_back(std::move(shown));
     }
-    return screens;
+    return steps;
   };
-  const std::vector<std::vector<std::uint8_t>> changes = run(false);
-  const std::vector<std::vector<std::uint8_t>> whole = run(true);
-  ASSERT_EQ(changes.size(), whole.size());
-  for (std::size_t step = 0; step < changes.size(); ++step) {
-    ASSERT_EQ(changes[step], whole[step]) << "step " << step;
+  const std::vector<std::vector<std::uint8_t>> skipping = run(false);
+  const std::vector<std::vector<std::uint8_t>> inWhole = run(true);
+  ASSERT_EQ(skipping.size(), inWhole.size());
+  for (std::size_t step = 0; step < skipping.size(); ++step) {
+    ASSERT_EQ(skipping[step], inWhole[step]) << "step " << step;
   }
 }
 
