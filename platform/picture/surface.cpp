@@ -139,23 +139,35 @@ void Surface::fillArea(const Area& area, std::uint8_t colour) {
   paintArea(area, colour);
 }
 
-// The rows where texts start are counted, so that the many fills of a Run's display that
-// touch none of them cost a look at their rows only, eight rows at a time.
-bool Surface::textsStartOnRows(Coord top, Coord bottom) const {
-  Coord y = top;
-  for (; y + 8 <= bottom + 1; y += 8) {
-    std::uint64_t eightRows;
-    std::memcpy(&eightRows, &textsOnRow_[y], sizeof eightRows);
-    if (eightRows != 0) return true;
-  }
-  for (; y <= bottom; ++y) {
-    if (textsOnRow_[y] != 0) return true;
+// The rows where texts start are counted, each with the span of the places its texts start
+// at, so that the many fills of a Run's display that cover no text's start cost a look at
+// their rows only, eight rows at a time where no text starts. The span may be wider than
+// its texts after one of them went, never narrower.
+bool Surface::textsMayStartIn(const Area& area) const {
+  for (Coord y = area.top; y <= area.bottom; ++y) {
+    if (y + 8 <= area.bottom + 1) {
+      std::uint64_t eightRows;
+      std::memcpy(&eightRows, &textsOnRow_[y], sizeof eightRows);
+      if (eightRows == 0) {
+        y += 7;
+        continue;
+      }
+    }
+    const RowTexts& row = rowTexts_[y];
+    if (textsOnRow_[y] != 0 && row.left <= area.right && row.right >= area.left) return true;
   }
   return false;
 }
 
+void Surface::textStarts(int left, int top) {
+  RowTexts& row = rowTexts_[top];
+  if (textsOnRow_[top]++ == 0) row = {left, left};
+  row.left = std::min(row.left, left);
+  row.right = std::max(row.right, left);
+}
+
 void Surface::forgetTexts(const Area& area) {
-  if (area.empty() || !textsStartOnRows(area.top, area.bottom)) return;
+  if (area.empty() || !textsMayStartIn(area)) return;
   int kept = 0;
   for (int i = 0; i < shownTextCount_; ++i) {
     const ShownText& shown = shownTexts_[i];
@@ -187,7 +199,7 @@ void Surface::noteText(const Area& box, const char* text, std::uint8_t colour) {
     std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
     --shownTextCount_;
   }
-  ++textsOnRow_[box.top];
+  textStarts(static_cast<int>(box.left), static_cast<int>(box.top));
   ShownText& shown = shownTexts_[shownTextCount_++];
   shown.left = static_cast<int>(box.left);
   shown.top = static_cast<int>(box.top);

@@ -95,7 +95,8 @@ class Surface {
   void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour,
                    const Area& clip);
   void drawn();
-  bool textsStartOnRows(long long top, long long bottom) const;
+  bool textsMayStartIn(const Area& area) const;
+  void textStarts(int left, int top);
   void forgetTexts(const Area& area);
   void noteText(const Area& box, const char* text, std::uint8_t colour);
 
@@ -105,4 +106,8 @@ class Surface {
   ShownText shownTexts_[kMostShownTexts];
   int shownTextCount_ = 0;
   std::uint8_t textsOnRow_[kScreenHeight] = {};  // the shown texts starting on each row
+  struct RowTexts {
+    int left, right;  // the span of their first characters' places
+  };
+  RowTexts rowTexts_[kScreenHeight];
 };

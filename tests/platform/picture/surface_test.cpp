@@ -876,6 +876,23 @@ TEST_F(SurfaceTest, ShownTextsFollowWhatTheScreenSays) {
   s->clearviewport();
   EXPECT_TRUE(shownTexts(*s).empty());
 
+  // Texts sharing a row go one by one, whichever fills come between them: the fills
+  // between and beside their places keep them, also after one of them went.
+  s->setcolor(14);
+  for (const int x : {40, 200, 400}) s->outtextxy(x, 300, "row");
+  s->setfillstyle(0, 0);
+  s->bar(100, 290, 190, 310);
+  s->bar(400, 300, 400, 300);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"50,320:row", "210,320:row"}));
+  s->bar(41, 300, 180, 305);
+  s->bar(300, 280, 580, 300);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"50,320:row", "210,320:row"}));
+  s->outtextxy(500, 300, "late");
+  s->bar(195, 300, 200, 300);
+  s->bar(490, 300, 510, 300);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"50,320:row"}));
+  s->clearviewport();
+
   // A long text is cut to the store's length; a full store lets the oldest go.
   s->setviewport(0, 0, kScreenWidth - 1, kScreenHeight - 1, 1);
   const std::string longText(100, 'x');
