@@ -260,17 +260,9 @@ void Surface::settextjustify(int horizontal, int vertical) {
 // inside the clip rectangle are found exactly first, so the loop runs only over visible
 // pixels and a line with huge end points costs no more than a short one; a line wholly
 // inside needs none of that.
-void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
-                          const Area& clip) {
+void Surface::drawSlantedSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
+                                 const Area& clip) {
   if (clip.empty()) return;
-  if (x1 == x2 || y1 == y2) {
-    // Level or upright (most lines of a Run's display): the steps are every pixel between
-    // the end points, cut like an area.
-    paintArea(Area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}
-                  .intersect(clip),
-              colour);
-    return;
-  }
   const bool xMajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
   Coord p1 = xMajor ? x1 : y1, q1 = xMajor ? y1 : x1;
   Coord p2 = xMajor ? x2 : y2, q2 = xMajor ? y2 : x2;
@@ -327,38 +319,66 @@ void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t c
   }
 }
 
-// A line in viewport coordinates with the current colour and line style. A thick line is
-// three one-pixel lines side by side, offset across its major direction.
-void Surface::drawLine(Coord x1, Coord y1, Coord x2, Coord y2) {
-  const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
-  const Coord sx1 = ox + x1, sy1 = oy + y1, sx2 = ox + x2, sy2 = oy + y2;
-  const std::uint8_t colour = planes(settings_.colour);
-  const Area clip = clipArea();
-  if (settings_.lineThickness != 3) {
-    drawSegment(sx1, sy1, sx2, sy2, colour, clip);
+// A level or upright segment (most lines of a Run's display) is every pixel between its
+// end points, cut like an area: the same pixels as the stepped line.
+void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
+                          const Area& clip) {
+  if (x1 == x2 || y1 == y2) {
+    paintArea(Area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}
+                  .intersect(clip),
+              colour);
+  } else {
+    drawSlantedSegment(x1, y1, x2, y2, colour, clip);
+  }
+}
+
+// What every line of one operation is drawn with, found once.
+struct Surface::Pen {
+  Coord originX, originY;
+  std::uint8_t colour;
+  bool thick;
+  Area clip;
+};
+
+Surface::Pen Surface::pen() const {
+  return {settings_.viewport.left, settings_.viewport.top, planes(settings_.colour),
+          settings_.lineThickness == 3, clipArea()};
+}
+
+// A line in viewport coordinates with the pen. A thick line is three one-pixel lines side
+// by side, offset across its major direction.
+void Surface::drawLine(const Pen& pen, Coord x1, Coord y1, Coord x2, Coord y2) {
+  const Coord sx1 = pen.originX + x1, sy1 = pen.originY + y1;
+  const Coord sx2 = pen.originX + x2, sy2 = pen.originY + y2;
+  if (!pen.thick) {
+    drawSegment(sx1, sy1, sx2, sy2, pen.colour, pen.clip);
     return;
   }
   const Coord dx = sx2 > sx1 ? sx2 - sx1 : sx1 - sx2;
   const Coord dy = sy2 > sy1 ? sy2 - sy1 : sy1 - sy2;
   for (Coord d = -1; d <= 1; ++d) {
     if (dx >= dy) {
-      drawSegment(sx1, sy1 + d, sx2, sy2 + d, colour, clip);
+      drawSegment(sx1, sy1 + d, sx2, sy2 + d, pen.colour, pen.clip);
     } else {
-      drawSegment(sx1 + d, sy1, sx2 + d, sy2, colour, clip);
+      drawSegment(sx1 + d, sy1, sx2 + d, sy2, pen.colour, pen.clip);
     }
   }
 }
 
 void Surface::line(int x1, int y1, int x2, int y2) {
-  drawLine(x1, y1, x2, y2);
+  drawLine(pen(), x1, y1, x2, y2);
   drawn();
 }
 
+void Surface::drawOutline(const Pen& pen, Coord left, Coord top, Coord right, Coord bottom) {
+  drawLine(pen, left, top, right, top);
+  drawLine(pen, right, top, right, bottom);
+  drawLine(pen, right, bottom, left, bottom);
+  drawLine(pen, left, bottom, left, top);
+}
+
 void Surface::rectangle(int left, int top, int right, int bottom) {
-  drawLine(left, top, right, top);
-  drawLine(right, top, right, bottom);
-  drawLine(right, bottom, left, bottom);
-  drawLine(left, bottom, left, top);
+  drawOutline(pen(), left, top, right, bottom);
   drawn();
 }
 
@@ -377,18 +397,16 @@ void Surface::bar3d(int left, int top, int right, int bottom, int depth, int top
   if (top > bottom) std::swap(top, bottom);
   const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
   fillArea(Area{ox + left, oy + top, ox + right, oy + bottom}.intersect(clipArea()), fillColour());
-  drawLine(left, top, right, top);
-  drawLine(right, top, right, bottom);
-  drawLine(right, bottom, left, bottom);
-  drawLine(left, bottom, left, top);
+  const Pen drawing = pen();
+  drawOutline(drawing, left, top, right, bottom);
   const Coord backLeft = Coord{left} + depth, backRight = Coord{right} + depth;
   const Coord backTop = Coord{top} - depth, backBottom = Coord{bottom} - depth;
-  drawLine(right, bottom, backRight, backBottom);
-  drawLine(backRight, backBottom, backRight, backTop);
+  drawLine(drawing, right, bottom, backRight, backBottom);
+  drawLine(drawing, backRight, backBottom, backRight, backTop);
   if (topFlag != 0) {
-    drawLine(left, top, backLeft, backTop);
-    drawLine(backLeft, backTop, backRight, backTop);
-    drawLine(right, top, backRight, backTop);
+    drawLine(drawing, left, top, backLeft, backTop);
+    drawLine(drawing, backLeft, backTop, backRight, backTop);
+    drawLine(drawing, right, top, backRight, backTop);
   }
   drawn();
 }

@@ -91,9 +91,15 @@ class Surface {
   std::uint8_t fillColour() const;
   void paintArea(const Area& area, std::uint8_t colour);
   void fillArea(const Area& area, std::uint8_t colour);
-  void drawLine(long long x1, long long y1, long long x2, long long y2);
+  struct Pen;  // the colour, width and clip rectangle of one operation's lines
+  Pen pen() const;
+  void drawLine(const Pen& pen, long long x1, long long y1, long long x2, long long y2);
+  void drawOutline(const Pen& pen, long long left, long long top, long long right,
+                   long long bottom);
   void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour,
                    const Area& clip);
+  void drawSlantedSegment(long long x1, long long y1, long long x2, long long y2,
+                          std::uint8_t colour, const Area& clip);
   void drawn();
   bool textsMayStartIn(const Area& area) const;
   void textStarts(int left, int top);
