@@ -85,6 +85,9 @@ bool sameViewport(const ViewPort& a, const ViewPort& b) {
          a.clip == b.clip;
 }
 
+// The one surface, found once: every meter asks it several things.
+const Surface& screen = screenSurface();
+
 // Pixels drawn in a viewport are still as drawn while the surface's draw count moved only
 // by drawings that keep off them (the rule above) and the viewport is the same.
 struct DrawnPixels {
@@ -93,13 +96,13 @@ struct DrawnPixels {
   ViewPort viewport{};
 
   bool untouched() const {
-    return valid && screenSurface().drawCount() == drawCount &&
-           sameViewport(viewport, screenSurface().settings().viewport);
+    return valid && screen.drawCount() == drawCount &&
+           sameViewport(viewport, screen.settings().viewport);
   }
   void drawnNow() {
     valid = true;
-    drawCount = screenSurface().drawCount();
-    viewport = screenSurface().settings().viewport;
+    drawCount = screen.drawCount();
+    viewport = screen.settings().viewport;
   }
 };
 
@@ -108,7 +111,7 @@ template <class Draw, class... Others>
 void drawKeepingOff(Draw&& draw, Others&... others) {
   const bool untouched[] = {others.untouched()...};
   draw();
-  const std::uint64_t drawCount = screenSurface().drawCount();
+  const std::uint64_t drawCount = screen.drawCount();
   std::size_t i = 0;
   ((others.drawCount = untouched[i++] ? drawCount : others.drawCount), ...);
 }
@@ -129,14 +132,14 @@ struct BarsDrawn {
   int colourAfter, fillPatternAfter, fillColourAfter;
 
   bool sameAsNow() const {
-    const SurfaceSettings& now = screenSurface().settings();
+    const SurfaceSettings& now = screen.settings();
     return pixels.untouched() && patternColour == state.patternColour &&
            colourBefore == now.colour && lineThickness == now.lineThickness &&
            sameWinners(winners, state.winnerGrid);
   }
   // Right after the drawing, given the colour in force before it.
   void remember(int colour) {
-    const SurfaceSettings& now = screenSurface().settings();
+    const SurfaceSettings& now = screen.settings();
     winners = state.winnerGrid;
     patternColour = state.patternColour;
     colourBefore = colour;
@@ -214,7 +217,7 @@ void drawMeter(int network, int baseY) {
   }
   drawKeepingOff(drawColumn, hiddenBarsDrawn.pixels, outputBarsDrawn.pixels);
   meterColumns.heights[network - 1][unit] = h;
-  meterColumns.pixels.drawCount = screenSurface().drawCount();
+  meterColumns.pixels.drawCount = screen.drawCount();
 }
 
 // A bar diagram drawn beside the meters and kept for its repeat, unless it is one.
@@ -224,7 +227,7 @@ void drawBarsOnce(BarsDrawn& drawn, int base, int firstHeight, CellHeight&& cell
     drawn.leaveSettings();
     return;
   }
-  const int colour = screenSurface().getcolor();
+  const int colour = screen.getcolor();
   drawKeepingOff([&] { drawBarDiagram(base, firstHeight, cellHeight); }, meterColumns.pixels);
   drawn.remember(colour);
 }
