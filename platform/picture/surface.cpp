@@ -5,7 +5,6 @@
 #include "platform/picture/surface.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/picture/font.h"
@@ -93,6 +92,7 @@ void Surface::reset() {
   settings_ = kDefaultSettings;
   std::memset(pixels_, 0, sizeof pixels_);
   shownTextCount_ = 0;
+  oldestShownText_ = 0;
   std::memset(textsOnRow_, 0, sizeof textsOnRow_);
   drawn();
 }
@@ -170,14 +170,14 @@ void Surface::forgetTexts(const Area& area) {
   if (area.empty() || !textsMayStartIn(area)) return;
   int kept = 0;
   for (int i = 0; i < shownTextCount_; ++i) {
-    const ShownText& shown = shownTexts_[i];
+    const ShownText& shown = shownTextAt(i);
     const bool covered = shown.left >= area.left && shown.left <= area.right &&
                          shown.top >= area.top && shown.top <= area.bottom;
     if (covered) {
       --textsOnRow_[shown.top];
     } else {
       // Moved only behind a text that went: most fills cover none.
-      if (kept != i) shownTexts_[kept] = shown;
+      if (kept != i) shownTextAt(kept) = shown;
       ++kept;
     }
   }
@@ -195,15 +195,17 @@ void Surface::noteText(const Area& box, const char* text, std::uint8_t colour) {
   }
   if (!seen) return;
   if (shownTextCount_ == kMostShownTexts) {
-    --textsOnRow_[shownTexts_[0].top];
-    std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
+    --textsOnRow_[shownTextAt(0).top];
+    oldestShownText_ = (oldestShownText_ + 1) % kMostShownTexts;
     --shownTextCount_;
   }
   textStarts(static_cast<int>(box.left), static_cast<int>(box.top));
-  ShownText& shown = shownTexts_[shownTextCount_++];
+  ShownText& shown = shownTextAt(shownTextCount_++);
   shown.left = static_cast<int>(box.left);
   shown.top = static_cast<int>(box.top);
-  std::snprintf(shown.text, sizeof shown.text, "%s", text);
+  const std::size_t length = std::min(std::strlen(text), std::size_t{kShownTextLength});
+  std::memcpy(shown.text, text, length);
+  shown.text[length] = '\0';
 }
 
 void Surface::setviewport(int left, int top, int right, int bottom, int clip) {

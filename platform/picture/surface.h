@@ -78,7 +78,9 @@ class Surface {
     char text[kShownTextLength + 1];
   };
   int shownTextCount() const { return shownTextCount_; }
-  const ShownText& shownText(int index) const { return shownTexts_[index]; }
+  const ShownText& shownText(int index) const {
+    return shownTexts_[(oldestShownText_ + index) % kMostShownTexts];
+  }
 
   // Called every few hundred drawing operations so that a window can present at most
   // once per display frame while the program computes.
@@ -109,8 +111,13 @@ class Surface {
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];
   std::uint64_t drawCount_ = 0;
+  // A ring, oldest first from oldestShownText_: a full store lets the oldest go in place.
+  ShownText& shownTextAt(int index) {
+    return shownTexts_[(oldestShownText_ + index) % kMostShownTexts];
+  }
   ShownText shownTexts_[kMostShownTexts];
   int shownTextCount_ = 0;
+  int oldestShownText_ = 0;
   std::uint8_t textsOnRow_[kScreenHeight] = {};  // the shown texts starting on each row
   struct RowTexts {
     int left, right;  // the span of their first characters' places

@@ -901,6 +901,19 @@ TEST_F(SurfaceTest, ShownTextsFollowWhatTheScreenSays) {
   for (int i = 0; i < Surface::kMostShownTexts; ++i) s->outtextxy(i % 70 * 9, 100 + i / 70 * 9, "y");
   EXPECT_EQ(s->shownTextCount(), Surface::kMostShownTexts);
   EXPECT_EQ(shownTexts(*s).front(), "0,100:y");
+  // Past the end of the store, texts go and come in order; a fill among them keeps the
+  // order of the rest.
+  s->outtextxy(0, 300, "z1");
+  s->outtextxy(0, 310, "z2");
+  EXPECT_EQ(s->shownTextCount(), Surface::kMostShownTexts);
+  EXPECT_EQ(shownTexts(*s).front(), "18,100:y");
+  s->bar(0, 100, 100, 100);
+  s->outtextxy(0, 320, "z3");
+  const std::vector<std::string> afterFill = shownTexts(*s);
+  EXPECT_EQ(afterFill.size(), std::size_t{Surface::kMostShownTexts - 10 + 1});
+  EXPECT_EQ(afterFill.front(), "108,100:y");
+  EXPECT_EQ(std::vector<std::string>(afterFill.end() - 3, afterFill.end()),
+            (std::vector<std::string>{"0,300:z1", "0,310:z2", "0,320:z3"}));
   s->reset();
   EXPECT_EQ(s->shownTextCount(), 0);
 }
