@@ -5,6 +5,7 @@
 #include "platform/picture/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/picture/font.h"
@@ -435,6 +436,31 @@ int Surface::textwidth(const char* text) const {
   return text == nullptr ? 0 : kGlyphSize * static_cast<int>(std::strlen(text));
 }
 
+// A glyph row's eight pixels at once: the row's bits spread to a byte mask, column 0 (the
+// top bit) in the first byte.
+constexpr auto kGlyphRowMasks = [] {
+  std::array<std::array<std::uint8_t, kGlyphSize>, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int column = 0; column < kGlyphSize; ++column) {
+      masks[bits][column] = (bits & (0x80u >> column)) != 0 ? 0xFF : 0x00;
+    }
+  }
+  return masks;
+}();
+
+// The rows of a glyph cell whose eight columns are all inside the clip rectangle.
+void Surface::drawGlyphRows(const std::uint8_t* rows, const Area& cell, std::uint8_t colour) {
+  const std::uint64_t colours = 0x0101010101010101U * colour;
+  for (Coord sy = cell.top; sy <= cell.bottom; ++sy, ++rows) {
+    if (*rows == 0) continue;
+    std::uint64_t mask, shown;
+    std::memcpy(&mask, kGlyphRowMasks[*rows].data(), sizeof mask);
+    std::memcpy(&shown, &pixels_[sy][cell.left], sizeof shown);
+    shown = (shown & ~mask) | (colours & mask);
+    std::memcpy(&pixels_[sy][cell.left], &shown, sizeof shown);
+  }
+}
+
 // Only the set pixels of each glyph are written, in the current colour. The text is cut
 // pixel by pixel at the clip rectangle: a character half inside the viewport shows its
 // inside half.
@@ -461,6 +487,10 @@ void Surface::outtextxy(int x, int y, const char* text) {
           Area{cellLeft, top, cellLeft + kGlyphSize - 1, top + kGlyphSize - 1}.intersect(clip);
       if (cell.empty()) continue;
       const std::uint8_t* glyph = fontGlyph(static_cast<unsigned char>(text[i]));
+      if (cell.left == cellLeft && cell.right == cellLeft + kGlyphSize - 1) {
+        drawGlyphRows(glyph + (cell.top - top), cell, colour);
+        continue;
+      }
       for (Coord sy = cell.top; sy <= cell.bottom; ++sy) {
         const std::uint8_t bits = glyph[sy - top];
         for (Coord sx = cell.left; sx <= cell.right; ++sx) {

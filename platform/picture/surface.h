@@ -107,6 +107,7 @@ class Surface {
   void textStarts(int left, int top);
   void forgetTexts(const Area& area);
   void noteText(const Area& box, const char* text, std::uint8_t colour);
+  void drawGlyphRows(const std::uint8_t* rows, const Area& cell, std::uint8_t colour);
 
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];

@@ -615,6 +615,36 @@ TEST_F(SurfaceTest, TextDrawsOnlyTheGlyphPixelsAndIsCutPixelByPixel) {
   EXPECT_EQ(count(14), yellow);
 }
 
+// Every character, whole and cut at each side of the clip rectangle, writes exactly its
+// glyph's set pixels over a ground of another colour.
+TEST_F(SurfaceTest, EveryCharacterDrawsItsGlyphPixelsWholeAndCut) {
+  const Box view{100, 100, 300, 200};
+  for (int code = 1; code < 256; ++code) {
+    const char text[] = {static_cast<char>(code), '\0'};
+    for (const auto& [x, y] : {std::pair{50, 50}, std::pair{-3, 50}, std::pair{196, 50},
+                               std::pair{50, -5}, std::pair{50, 97}}) {
+      s->reset();
+      s->setfillstyle(1, 9);
+      s->bar(0, 0, 639, 479);
+      s->setviewport(view.left, view.top, view.right, view.bottom, 1);
+      s->setcolor(14);
+      s->outtextxy(x, y, text);
+      const std::uint8_t* glyph = fontGlyph(static_cast<unsigned char>(code));
+      int wrong = 0;
+      for (int row = -1; row <= 8; ++row) {
+        for (int column = -1; column <= 8; ++column) {
+          const int sx = view.left + x + column, sy = view.top + y + row;
+          if (!kScreen.contains(sx, sy)) continue;
+          const bool set = row >= 0 && row < 8 && column >= 0 && column < 8 &&
+                           (glyph[row] & (0x80u >> column)) != 0 && view.contains(sx, sy);
+          wrong += s->pixel(sx, sy) != (set ? 14 : 9);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "character " << code << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(SurfaceTest, CharactersOutsideThePrintableRangeDrawNothingButTakeTheirPlace) {
   s->outtextxy(0, 0, "\x01\x1f\x7f\x80\xff");
   EXPECT_EQ(count(0), kScreenWidth * kScreenHeight);
