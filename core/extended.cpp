@@ -400,9 +400,10 @@ bool operator<(Extended a, Extended b) {
   return !equal && smallerMagnitude != a.isNegative();
 }
 
-// On the fields alone, every meter asks: the bounds are compared as the ordering compares
-// magnitudes, exponent field and significand as one number, so an unnormal stands where
-// that ordering puts it. 32767 is 400D:FFFE000000000000, 32768 is 400E:8000000000000000.
+// On the fields alone, without forming the bounds or the general comparisons: they are
+// compared as the ordering compares magnitudes, exponent field and significand as one
+// number, so an unnormal stands where that ordering puts it. 32767 is 400D:FFFE000000000000,
+// 32768 is 400E:8000000000000000.
 std::int16_t truncToInt16(Extended value) {
   if (value.isNaN()) {
     return 0;

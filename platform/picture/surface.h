@@ -78,9 +78,7 @@ class Surface {
     char text[kShownTextLength + 1];
   };
   int shownTextCount() const { return shownTextCount_; }
-  const ShownText& shownText(int index) const {
-    return shownTexts_[(oldestShownText_ + index) % kMostShownTexts];
-  }
+  const ShownText& shownText(int index) const { return shownTexts_[shownTextPlace(index)]; }
 
   // Called every few hundred drawing operations so that a window can present at most
   // once per display frame while the program computes.
@@ -113,9 +111,8 @@ class Surface {
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];
   std::uint64_t drawCount_ = 0;
   // A ring, oldest first from oldestShownText_: a full store lets the oldest go in place.
-  ShownText& shownTextAt(int index) {
-    return shownTexts_[(oldestShownText_ + index) % kMostShownTexts];
-  }
+  int shownTextPlace(int index) const { return (oldestShownText_ + index) % kMostShownTexts; }
+  ShownText& shownTextAt(int index) { return shownTexts_[shownTextPlace(index)]; }
   ShownText shownTexts_[kMostShownTexts];
   int shownTextCount_ = 0;
   int oldestShownText_ = 0;
