@@ -400,25 +400,30 @@ bool operator<(Extended a, Extended b) {
   return !equal && smallerMagnitude != a.isNegative();
 }
 
+// On the fields alone, without forming the bounds or the general comparisons: they are
+// compared as the ordering compares magnitudes, exponent field and significand as one
+// number, so an unnormal stands where that ordering puts it. 32767 is 400D:FFFE000000000000,
+// 32768 is 400E:8000000000000000.
 std::int16_t truncToInt16(Extended value) {
   if (value.isNaN()) {
     return 0;
   }
-  if (value >= Extended(32767)) {
+  constexpr int kField32767 = kBias + 14;
+  constexpr std::uint64_t kSignificand32767 = std::uint64_t{0x7FFF} << 49;
+  const int field = exponentField(value);
+  const std::uint64_t significand = value.significand();
+  if (value.isNegative()) {
+    if (field > kField32767 + 1 || (field == kField32767 + 1 && significand >= kIntegerBit)) {
+      return -32768;
+    }
+  } else if (field > kField32767 || (field == kField32767 && significand >= kSignificand32767)) {
     return 32767;
   }
-  if (value <= Extended(-32768)) {
-    return -32768;
-  }
-  if (isZero(value)) {
+  if (field < kBias) {  // below 1: zeros and subnormals too
     return 0;
   }
-  const Parts parts = unpack(value);
-  if (parts.exponent < 0) {
-    return 0;
-  }
-  const auto magnitude = static_cast<std::int32_t>(parts.significand >> (63 - parts.exponent));
-  return static_cast<std::int16_t>(parts.negative ? -magnitude : magnitude);
+  const auto magnitude = static_cast<std::int32_t>(significand >> (63 - (field - kBias)));
+  return static_cast<std::int16_t>(value.isNegative() ? -magnitude : magnitude);
 }
 
 float soft_extended::multiplyAddStoredAnyValues(float a, float b, float c) {

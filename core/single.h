@@ -114,3 +114,14 @@ inline Evaluation operator/(A a, B b) { return Evaluation(a) / Evaluation(b); }
 
 // Cut toward zero to a 16-bit integer, saturating at the 16-bit range.
 std::int16_t truncToInt16(Evaluation value);
+
+// truncToInt16(a * b), for every meter. The product of two singles is exact in a double
+// as in the Evaluation type, so it is cut there: the x87 format's value would go through
+// memory on its way to the integer registers, a stall on every call.
+inline std::int16_t truncProductToInt16(Single a, Single b) {
+  const double product = static_cast<double>(a.value()) * static_cast<double>(b.value());
+  if (product != product) return 0;
+  if (product >= 32767) return 32767;
+  if (product <= -32768) return -32768;
+  return static_cast<std::int16_t>(product);
+}

@@ -26,11 +26,12 @@ constexpr int kMeterHeight = 70;
 constexpr int kNetwork1MeterBase = 355;
 constexpr int kNetwork2MeterBase = 160;
 
-// The rule the hidden bars' skip (HiddenBarsDrawn) rests on: no meter pixel is a pixel
-// that the hidden bars or their panel cells draw. The meters stand at x 11 to 74, the
-// hidden plate's bars right of x 130 and the panels right of x 550, so a meter drawn
-// between two cycles leaves the hidden bars as they were. A meter moved onto a plate
-// breaks the skip; the bars-and-meters test checks the rule pixel by pixel.
+// The rule the bars' skips (BarsDrawn) and the meters' (MeterColumns) rest on: no meter
+// pixel is a pixel that the hidden or output bars or their panel cells draw. The meters
+// stand at x 11 to 74, the plates' bars right of x 130 and the panels right of x 550, so a
+// meter drawn between two cycles leaves the bars as they were, and the bars leave the
+// meters. A meter moved onto a plate breaks the skips; the bars-and-meters test checks the
+// rule pixel by pixel.
 
 // The scheme of every bar diagram. `cellHeight(r, c, h)` gives the height of bar (r, c)
 // from the height of the bar before it (a cell that is neither on nor off keeps it) and
@@ -62,13 +63,8 @@ int winnerHeight(int r, int c, int previous, int onHeight) {
   return previous;
 }
 
-// The hidden bars change only when a unit of Network 1 wins a cell, but they are drawn at
-// the end of every cycle. Drawing them is the same sequence of opaque writes whenever the
-// winners, the pattern colour, the line width and the viewport are the same, so a repeat
-// over pixels that nothing touched since leaves every pixel as it is and is skipped. Between
-// two cycles only the meters draw, in their columns left of the plates (the rule above).
 // Two winner grids alike, in whole words: the page's memcmp compares byte by byte, and
-// every meter asks.
+// every cycle asks.
 bool sameWinners(const FlagGrid& a, const FlagGrid& b) {
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
@@ -84,49 +80,156 @@ bool sameWinners(const FlagGrid& a, const FlagGrid& b) {
   return differ == 0;
 }
 
-struct HiddenBarsDrawn {
-  bool valid = false;
-  FlagGrid winners;
-  std::int16_t patternColour;
-  int lineThickness;
-  ViewPort viewport;
-  std::uint64_t drawCount;  // of the surface, right after them
+bool sameViewport(const ViewPort& a, const ViewPort& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+         a.clip == b.clip;
+}
 
-  bool sameAsNow() const {
-    const SurfaceSettings& now = screenSurface().settings();
-    return valid && screenSurface().drawCount() == drawCount &&
-           patternColour == state.patternColour && lineThickness == now.lineThickness &&
-           viewport.left == now.viewport.left && viewport.top == now.viewport.top &&
-           viewport.right == now.viewport.right && viewport.bottom == now.viewport.bottom &&
-           viewport.clip == now.viewport.clip &&
-           sameWinners(winners, state.winnerGrid);
+// The one surface, found once: every meter asks it several things.
+const Surface& screen = screenSurface();
+
+// Pixels drawn in a viewport are still as drawn while the surface's draw count moved only
+// by drawings that keep off them (the rule above) and the viewport is the same.
+struct DrawnPixels {
+  bool valid = false;
+  std::uint64_t drawCount = 0;  // of the surface, right after them
+  ViewPort viewport{};
+
+  bool untouched() const {
+    return valid && screen.drawCount() == drawCount &&
+           sameViewport(viewport, screen.settings().viewport);
   }
-  void remember() {
-    const SurfaceSettings& now = screenSurface().settings();
-    winners = state.winnerGrid;
-    patternColour = state.patternColour;
-    lineThickness = now.lineThickness;
-    viewport = now.viewport;
-    drawCount = screenSurface().drawCount();
+  void drawnNow() {
     valid = true;
+    drawCount = screen.drawCount();
+    viewport = screen.settings().viewport;
   }
 };
-HiddenBarsDrawn hiddenBarsDrawn;
+
+// Runs `draw`, which keeps off the pixels of `others`: those untouched before still are.
+template <class Draw, class... Others>
+void drawKeepingOff(Draw&& draw, Others&... others) {
+  const bool untouched[] = {others.untouched()...};
+  draw();
+  const std::uint64_t drawCount = screen.drawCount();
+  std::size_t i = 0;
+  ((others.drawCount = untouched[i++] ? drawCount : others.drawCount), ...);
+}
+
+// The hidden bars change only when a unit of Network 1 wins a cell, and the output bars
+// only when a unit of Network 2 does, but they are drawn at the end of every cycle and
+// every step. Drawing a diagram is the same sequence of opaque writes whenever the winners,
+// the pattern colour, the colour in force at the start, the line width and the viewport
+// are the same, so a repeat over pixels that nothing touched since leaves every pixel as it
+// is and is skipped. Between two cycles or steps only the meters draw, in their columns
+// left of the plates.
+struct BarsDrawn {
+  DrawnPixels pixels;
+  FlagGrid winners;
+  std::int16_t patternColour;
+  int colourBefore;
+  int lineThickness;
+  int colourAfter, fillPatternAfter, fillColourAfter;
+
+  bool sameAsNow() const {
+    const SurfaceSettings& now = screen.settings();
+    return pixels.untouched() && patternColour == state.patternColour &&
+           colourBefore == now.colour && lineThickness == now.lineThickness &&
+           sameWinners(winners, state.winnerGrid);
+  }
+  // Right after the drawing, given the colour in force before it.
+  void remember(int colour) {
+    const SurfaceSettings& now = screen.settings();
+    winners = state.winnerGrid;
+    patternColour = state.patternColour;
+    colourBefore = colour;
+    lineThickness = now.lineThickness;
+    colourAfter = now.colour;
+    fillPatternAfter = now.fillPattern;
+    fillColourAfter = now.fillColour;
+    pixels.drawnNow();
+  }
+  // A repeat skipped: the settings as the drawing left them.
+  void leaveSettings() const {
+    setcolor(colourAfter);
+    setfillstyle(fillPatternAfter, fillColourAfter);
+  }
+};
+BarsDrawn hiddenBarsDrawn;
+BarsDrawn outputBarsDrawn;
+
+// 50 times the activation cut toward zero, formed in the build's own arithmetic; beyond
+// the 16-bit range the height saturates.
+std::int16_t meterHeight(const Real& activation) {
+  static const Real kMeterScale = Real(50);
+#if ZORVANE_REAL48
+  return truncToInt16(kMeterScale * activation);
+#else
+  return truncProductToInt16(kMeterScale, activation);
+#endif
+}
+
+// What the meter columns show, so that a meter writes only the pixels that change: the
+// height each column was last drawn at, good while its pixels are untouched. A meter
+// stays the same two drawing operations either way (one may cover no pixel), so the draw
+// count, the window's ticks and every picture taken between them are as they were.
+struct MeterColumns {
+  static constexpr std::int16_t kUnknown = -1;
+  DrawnPixels pixels;
+  std::int16_t heights[2][kUnitCount + 1];  // [network - 1][unit]
+
+  // Before a meter: what its column shows, or kUnknown.
+  std::int16_t shownHeight(int network, int unit) {
+    if (!pixels.untouched()) {
+      for (auto& network : heights) {
+        for (std::int16_t& height : network) height = kUnknown;
+      }
+      pixels.drawnNow();
+    }
+    return heights[network - 1][unit];
+  }
+};
+MeterColumns meterColumns;
 
 // The column of one unit's firing meter above the base line y: h black pixels from the
 // bottom, light red up to 70. A negative height leaves the column as it was.
-void drawMeter(int baseY) {
-  // Formed in the build's own arithmetic; beyond the 16-bit range the height saturates.
-  static const Real kMeterScale = Real(50);
-  std::int16_t h = truncToInt16(kMeterScale * state.activation[state.currentUnit]);
+void drawMeter(int network, int baseY) {
+  const int unit = state.currentUnit;
+  std::int16_t h = meterHeight(state.activation[unit]);
   if (h < 0) return;
   if (h > 67) h = 67;
-  const int x = state.currentUnit + kMeterColumnOffset;
-  const bool afterHiddenBars = hiddenBarsDrawn.sameAsNow();
-  putpixelColumn(x, baseY - h, baseY - 1, kBlack);
-  putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, kLightRed);
-  // Beside the plates: the hidden bars are still as they were drawn.
-  if (afterHiddenBars) hiddenBarsDrawn.drawCount = screenSurface().drawCount();
+  const int x = unit + kMeterColumnOffset;
+  const bool known = unit >= 1 && unit <= kUnitCount;
+  const std::int16_t shown = known ? meterColumns.shownHeight(network, unit) : MeterColumns::kUnknown;
+  const auto drawColumn = [&] {
+    if (shown == MeterColumns::kUnknown) {
+      putpixelColumn(x, baseY - h, baseY - 1, kBlack);
+      putpixelColumn(x, baseY - kMeterHeight, baseY - h - 1, kLightRed);
+    } else {
+      // Black rises from the height shown to h, or light red comes down from it to h.
+      putpixelColumn(x, baseY - h, baseY - shown - 1, kBlack);
+      putpixelColumn(x, baseY - shown, baseY - h - 1, kLightRed);
+    }
+  };
+  if (!known) {  // off the meters' columns, maybe on a plate
+    drawColumn();
+    return;
+  }
+  drawKeepingOff(drawColumn, hiddenBarsDrawn.pixels, outputBarsDrawn.pixels);
+  meterColumns.heights[network - 1][unit] = h;
+  meterColumns.pixels.drawCount = screen.drawCount();
+}
+
+// A bar diagram drawn beside the meters and kept for its repeat, unless it is one.
+template <class CellHeight>
+void drawBarsOnce(BarsDrawn& drawn, int base, int firstHeight, CellHeight&& cellHeight) {
+  if (drawn.sameAsNow()) {
+    drawn.leaveSettings();
+    return;
+  }
+  const int colour = screen.getcolor();
+  drawKeepingOff([&] { drawBarDiagram(base, firstHeight, cellHeight); }, meterColumns.pixels);
+  drawn.remember(colour);
 }
 
 }  // namespace
@@ -143,13 +246,7 @@ void drawInputBars() {
 
 void drawHiddenBars() {
   setcolor(kLightRed);
-  if (hiddenBarsDrawn.sameAsNow()) {
-    // As the last bar would have left it.
-    setfillstyle(kSolidFill, state.patternColour);
-    animationStep();
-    return;
-  }
-  drawBarDiagram(kHiddenPlateBase, 0, [](int r, int c, int previous) {
+  drawBarsOnce(hiddenBarsDrawn, kHiddenPlateBase, 0, [](int r, int c, int previous) {
     if (state.winnerGrid[r][c] == 1) {
       setfillstyle(kSolidFill, state.patternColour);
       fillPanelCell(kHiddenPanelY, r, c);
@@ -157,7 +254,6 @@ void drawHiddenBars() {
     }
     return winnerHeight(r, c, previous, 15);
   });
-  hiddenBarsDrawn.remember();
   animationStep();  // the end of a cycle of Network 1
 }
 
@@ -168,7 +264,7 @@ void drawFlatOutputBars() {
 void drawOutputBars() {
   // No colour at the start: the bars before the first winner keep the outline colour in
   // force, black after the Network 2 box.
-  drawBarDiagram(kOutputPlateBase, 20, [](int r, int c, int previous) {
+  drawBarsOnce(outputBarsDrawn, kOutputPlateBase, 20, [](int r, int c, int previous) {
     if (state.winnerGrid[r][c] == 1) {
       setcolor(state.patternColour);
       setfillstyle(kSolidFill, state.patternColour);
@@ -180,9 +276,9 @@ void drawOutputBars() {
   animationStep();  // the end of a step of Network 2
 }
 
-void drawNetwork1Meter() { drawMeter(kNetwork1MeterBase); }
+void drawNetwork1Meter() { drawMeter(1, kNetwork1MeterBase); }
 
-void drawNetwork2Meter() { drawMeter(kNetwork2MeterBase); }
+void drawNetwork2Meter() { drawMeter(2, kNetwork2MeterBase); }
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/picture/surface.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstring>
 
 #include "platform/picture/font.h"
@@ -52,6 +52,28 @@ constexpr SurfaceSettings kDefaultSettings = {
 
 constexpr int kGlyphSize = 8;
 
+// `width` pixels of one colour from `at`. Most runs of a Run's display (the bars' faces and
+// edges, the panel cells) are a few pixels wide, where starting a memset costs more than
+// the writes: those are written as overlapping words.
+void fillRun(std::uint8_t* at, std::size_t width, std::uint8_t colour) {
+  if (width >= 32) {
+    std::memset(at, colour, width);
+    return;
+  }
+  const std::uint64_t word = 0x0101010101010101U * colour;
+  if (width >= 8) {
+    for (std::size_t done = 0; done + 8 < width; done += 8) std::memcpy(at + done, &word, 8);
+    std::memcpy(at + width - 8, &word, 8);
+  } else if (width >= 4) {
+    std::memcpy(at, &word, 4);
+    std::memcpy(at + width - 4, &word, 4);
+  } else if (width > 0) {
+    at[0] = colour;
+    at[width / 2] = colour;
+    at[width - 1] = colour;
+  }
+}
+
 }  // namespace
 
 struct Surface::Area {
@@ -71,6 +93,7 @@ void Surface::reset() {
   settings_ = kDefaultSettings;
   std::memset(pixels_, 0, sizeof pixels_);
   shownTextCount_ = 0;
+  oldestShownText_ = 0;
   std::memset(textsOnRow_, 0, sizeof textsOnRow_);
   drawn();
 }
@@ -100,31 +123,62 @@ Surface::Area Surface::clipArea() const {
 }
 
 // Writes an area that the caller has already cut to the screen or the clip rectangle.
+// Texts under it stay noted: only fills and texts take them away.
+void Surface::paintArea(const Area& area, std::uint8_t colour) {
+  if (area.empty()) return;
+  if (area.left == area.right) {
+    for (Coord y = area.top; y <= area.bottom; ++y) pixels_[y][area.left] = colour;
+    return;
+  }
+  const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+  for (Coord y = area.top; y <= area.bottom; ++y) fillRun(&pixels_[y][area.left], width, colour);
+}
+
 void Surface::fillArea(const Area& area, std::uint8_t colour) {
   if (area.empty()) return;
   forgetTexts(area);
-  for (Coord y = area.top; y <= area.bottom; ++y) {
-    std::memset(&pixels_[y][area.left], colour,
-                static_cast<std::size_t>(area.right - area.left + 1));
-  }
+  paintArea(area, colour);
 }
 
-// The rows where texts start are counted, so that the many fills of a Run's display that
-// touch none of them cost a look at their rows only.
+// The rows where texts start are counted, each with the span of the places its texts start
+// at, so that the many fills of a Run's display that cover no text's start cost a look at
+// their rows only, eight rows at a time where no text starts. The span may be wider than
+// its texts after one of them went, never narrower.
+bool Surface::textsMayStartIn(const Area& area) const {
+  for (Coord y = area.top; y <= area.bottom; ++y) {
+    if (y + 8 <= area.bottom + 1) {
+      std::uint64_t eightRows;
+      std::memcpy(&eightRows, &textsOnRow_[y], sizeof eightRows);
+      if (eightRows == 0) {
+        y += 7;
+        continue;
+      }
+    }
+    const RowTexts& row = rowTexts_[y];
+    if (textsOnRow_[y] != 0 && row.left <= area.right && row.right >= area.left) return true;
+  }
+  return false;
+}
+
+void Surface::textStarts(int left, int top) {
+  RowTexts& row = rowTexts_[top];
+  if (textsOnRow_[top]++ == 0) row = {left, left};
+  row.left = std::min(row.left, left);
+  row.right = std::max(row.right, left);
+}
+
 void Surface::forgetTexts(const Area& area) {
-  bool anyOnRows = false;
-  for (Coord y = area.top; y <= area.bottom && !anyOnRows; ++y) anyOnRows = textsOnRow_[y] != 0;
-  if (!anyOnRows) return;
+  if (area.empty() || !textsMayStartIn(area)) return;
   int kept = 0;
   for (int i = 0; i < shownTextCount_; ++i) {
-    const ShownText& shown = shownTexts_[i];
+    const ShownText& shown = shownTextAt(i);
     const bool covered = shown.left >= area.left && shown.left <= area.right &&
                          shown.top >= area.top && shown.top <= area.bottom;
     if (covered) {
       --textsOnRow_[shown.top];
     } else {
       // Moved only behind a text that went: most fills cover none.
-      if (kept != i) shownTexts_[kept] = shown;
+      if (kept != i) shownTextAt(kept) = shown;
       ++kept;
     }
   }
@@ -142,15 +196,17 @@ void Surface::noteText(const Area& box, const char* text, std::uint8_t colour) {
   }
   if (!seen) return;
   if (shownTextCount_ == kMostShownTexts) {
-    --textsOnRow_[shownTexts_[0].top];
-    std::memmove(&shownTexts_[0], &shownTexts_[1], sizeof shownTexts_[0] * (kMostShownTexts - 1));
+    --textsOnRow_[shownTextAt(0).top];
+    oldestShownText_ = (oldestShownText_ + 1) % kMostShownTexts;
     --shownTextCount_;
   }
-  ++textsOnRow_[box.top];
-  ShownText& shown = shownTexts_[shownTextCount_++];
+  textStarts(static_cast<int>(box.left), static_cast<int>(box.top));
+  ShownText& shown = shownTextAt(shownTextCount_++);
   shown.left = static_cast<int>(box.left);
   shown.top = static_cast<int>(box.top);
-  std::snprintf(shown.text, sizeof shown.text, "%s", text);
+  const std::size_t length = std::min(std::strlen(text), std::size_t{kShownTextLength});
+  std::memcpy(shown.text, text, length);
+  shown.text[length] = '\0';
 }
 
 void Surface::setviewport(int left, int top, int right, int bottom, int clip) {
@@ -207,8 +263,8 @@ void Surface::settextjustify(int horizontal, int vertical) {
 // inside the clip rectangle are found exactly first, so the loop runs only over visible
 // pixels and a line with huge end points costs no more than a short one; a line wholly
 // inside needs none of that.
-void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
-                          const Area& clip) {
+void Surface::drawSlantedSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
+                                 const Area& clip) {
   if (clip.empty()) return;
   const bool xMajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
   Coord p1 = xMajor ? x1 : y1, q1 = xMajor ? y1 : x1;
@@ -266,38 +322,66 @@ void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t c
   }
 }
 
-// A line in viewport coordinates with the current colour and line style. A thick line is
-// three one-pixel lines side by side, offset across its major direction.
-void Surface::drawLine(Coord x1, Coord y1, Coord x2, Coord y2) {
-  const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
-  const Coord sx1 = ox + x1, sy1 = oy + y1, sx2 = ox + x2, sy2 = oy + y2;
-  const std::uint8_t colour = planes(settings_.colour);
-  const Area clip = clipArea();
-  if (settings_.lineThickness != 3) {
-    drawSegment(sx1, sy1, sx2, sy2, colour, clip);
+// A level or upright segment (most lines of a Run's display) is every pixel between its
+// end points, cut like an area: the same pixels as the stepped line.
+void Surface::drawSegment(Coord x1, Coord y1, Coord x2, Coord y2, std::uint8_t colour,
+                          const Area& clip) {
+  if (x1 == x2 || y1 == y2) {
+    paintArea(Area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}
+                  .intersect(clip),
+              colour);
+  } else {
+    drawSlantedSegment(x1, y1, x2, y2, colour, clip);
+  }
+}
+
+// What every line of one operation is drawn with, found once.
+struct Surface::Pen {
+  Coord originX, originY;
+  std::uint8_t colour;
+  bool thick;
+  Area clip;
+};
+
+Surface::Pen Surface::pen() const {
+  return {settings_.viewport.left, settings_.viewport.top, planes(settings_.colour),
+          settings_.lineThickness == 3, clipArea()};
+}
+
+// A line in viewport coordinates with the pen. A thick line is three one-pixel lines side
+// by side, offset across its major direction.
+void Surface::drawLine(const Pen& pen, Coord x1, Coord y1, Coord x2, Coord y2) {
+  const Coord sx1 = pen.originX + x1, sy1 = pen.originY + y1;
+  const Coord sx2 = pen.originX + x2, sy2 = pen.originY + y2;
+  if (!pen.thick) {
+    drawSegment(sx1, sy1, sx2, sy2, pen.colour, pen.clip);
     return;
   }
   const Coord dx = sx2 > sx1 ? sx2 - sx1 : sx1 - sx2;
   const Coord dy = sy2 > sy1 ? sy2 - sy1 : sy1 - sy2;
   for (Coord d = -1; d <= 1; ++d) {
     if (dx >= dy) {
-      drawSegment(sx1, sy1 + d, sx2, sy2 + d, colour, clip);
+      drawSegment(sx1, sy1 + d, sx2, sy2 + d, pen.colour, pen.clip);
     } else {
-      drawSegment(sx1 + d, sy1, sx2 + d, sy2, colour, clip);
+      drawSegment(sx1 + d, sy1, sx2 + d, sy2, pen.colour, pen.clip);
     }
   }
 }
 
 void Surface::line(int x1, int y1, int x2, int y2) {
-  drawLine(x1, y1, x2, y2);
+  drawLine(pen(), x1, y1, x2, y2);
   drawn();
 }
 
+void Surface::drawOutline(const Pen& pen, Coord left, Coord top, Coord right, Coord bottom) {
+  drawLine(pen, left, top, right, top);
+  drawLine(pen, right, top, right, bottom);
+  drawLine(pen, right, bottom, left, bottom);
+  drawLine(pen, left, bottom, left, top);
+}
+
 void Surface::rectangle(int left, int top, int right, int bottom) {
-  drawLine(left, top, right, top);
-  drawLine(right, top, right, bottom);
-  drawLine(right, bottom, left, bottom);
-  drawLine(left, bottom, left, top);
+  drawOutline(pen(), left, top, right, bottom);
   drawn();
 }
 
@@ -316,18 +400,16 @@ void Surface::bar3d(int left, int top, int right, int bottom, int depth, int top
   if (top > bottom) std::swap(top, bottom);
   const Coord ox = settings_.viewport.left, oy = settings_.viewport.top;
   fillArea(Area{ox + left, oy + top, ox + right, oy + bottom}.intersect(clipArea()), fillColour());
-  drawLine(left, top, right, top);
-  drawLine(right, top, right, bottom);
-  drawLine(right, bottom, left, bottom);
-  drawLine(left, bottom, left, top);
+  const Pen drawing = pen();
+  drawOutline(drawing, left, top, right, bottom);
   const Coord backLeft = Coord{left} + depth, backRight = Coord{right} + depth;
   const Coord backTop = Coord{top} - depth, backBottom = Coord{bottom} - depth;
-  drawLine(right, bottom, backRight, backBottom);
-  drawLine(backRight, backBottom, backRight, backTop);
+  drawLine(drawing, right, bottom, backRight, backBottom);
+  drawLine(drawing, backRight, backBottom, backRight, backTop);
   if (topFlag != 0) {
-    drawLine(left, top, backLeft, backTop);
-    drawLine(backLeft, backTop, backRight, backTop);
-    drawLine(right, top, backRight, backTop);
+    drawLine(drawing, left, top, backLeft, backTop);
+    drawLine(drawing, backLeft, backTop, backRight, backTop);
+    drawLine(drawing, right, top, backRight, backTop);
   }
   drawn();
 }
@@ -344,10 +426,7 @@ void Surface::putpixel(int x, int y, int colour) {
 void Surface::putpixelColumn(int x, int top, int bottom, int colour) {
   const Coord sx = Coord{settings_.viewport.left} + x;
   const Coord oy = settings_.viewport.top;
-  const Area column = Area{sx, oy + top, sx, oy + bottom}.intersect(clipArea());
-  for (Coord y = column.top; y <= column.bottom && !column.empty(); ++y) {
-    pixels_[y][sx] = planes(colour);
-  }
+  paintArea(Area{sx, oy + top, sx, oy + bottom}.intersect(clipArea()), planes(colour));
   drawn();
 }
 
@@ -355,6 +434,31 @@ int Surface::textheight(const char* /*text*/) const { return kGlyphSize; }
 
 int Surface::textwidth(const char* text) const {
   return text == nullptr ? 0 : kGlyphSize * static_cast<int>(std::strlen(text));
+}
+
+// A glyph row's eight pixels at once: the row's bits spread to a byte mask, column 0 (the
+// top bit) in the first byte.
+constexpr auto kGlyphRowMasks = [] {
+  std::array<std::array<std::uint8_t, kGlyphSize>, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int column = 0; column < kGlyphSize; ++column) {
+      masks[bits][column] = (bits & (0x80u >> column)) != 0 ? 0xFF : 0x00;
+    }
+  }
+  return masks;
+}();
+
+// The rows of a glyph cell whose eight columns are all inside the clip rectangle.
+void Surface::drawGlyphRows(const std::uint8_t* rows, const Area& cell, std::uint8_t colour) {
+  const std::uint64_t colours = 0x0101010101010101U * colour;
+  for (Coord sy = cell.top; sy <= cell.bottom; ++sy, ++rows) {
+    if (*rows == 0) continue;
+    std::uint64_t mask, shown;
+    std::memcpy(&mask, kGlyphRowMasks[*rows].data(), sizeof mask);
+    std::memcpy(&shown, &pixels_[sy][cell.left], sizeof shown);
+    shown = (shown & ~mask) | (colours & mask);
+    std::memcpy(&pixels_[sy][cell.left], &shown, sizeof shown);
+  }
 }
 
 // Only the set pixels of each glyph are written, in the current colour. The text is cut
@@ -383,6 +487,10 @@ void Surface::outtextxy(int x, int y, const char* text) {
           Area{cellLeft, top, cellLeft + kGlyphSize - 1, top + kGlyphSize - 1}.intersect(clip);
       if (cell.empty()) continue;
       const std::uint8_t* glyph = fontGlyph(static_cast<unsigned char>(text[i]));
+      if (cell.left == cellLeft && cell.right == cellLeft + kGlyphSize - 1) {
+        drawGlyphRows(glyph + (cell.top - top), cell, colour);
+        continue;
+      }
       for (Coord sy = cell.top; sy <= cell.bottom; ++sy) {
         const std::uint8_t bits = glyph[sy - top];
         for (Coord sx = cell.left; sx <= cell.right; ++sx) {

@@ -78,7 +78,7 @@ class Surface {
     char text[kShownTextLength + 1];
   };
   int shownTextCount() const { return shownTextCount_; }
-  const ShownText& shownText(int index) const { return shownTexts_[index]; }
+  const ShownText& shownText(int index) const { return shownTexts_[shownTextPlace(index)]; }
 
   // Called every few hundred drawing operations so that a window can present at most
   // once per display frame while the program computes.
@@ -89,18 +89,36 @@ class Surface {
   struct Area;  // a clipped rectangle in screen coordinates
   Area clipArea() const;
   std::uint8_t fillColour() const;
+  void paintArea(const Area& area, std::uint8_t colour);
   void fillArea(const Area& area, std::uint8_t colour);
-  void drawLine(long long x1, long long y1, long long x2, long long y2);
+  struct Pen;  // the colour, width and clip rectangle of one operation's lines
+  Pen pen() const;
+  void drawLine(const Pen& pen, long long x1, long long y1, long long x2, long long y2);
+  void drawOutline(const Pen& pen, long long left, long long top, long long right,
+                   long long bottom);
   void drawSegment(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour,
                    const Area& clip);
+  void drawSlantedSegment(long long x1, long long y1, long long x2, long long y2,
+                          std::uint8_t colour, const Area& clip);
   void drawn();
+  bool textsMayStartIn(const Area& area) const;
+  void textStarts(int left, int top);
   void forgetTexts(const Area& area);
   void noteText(const Area& box, const char* text, std::uint8_t colour);
+  void drawGlyphRows(const std::uint8_t* rows, const Area& cell, std::uint8_t colour);
 
   SurfaceSettings settings_{};
   std::uint8_t pixels_[kScreenHeight][kScreenWidth];
   std::uint64_t drawCount_ = 0;
+  // A ring, oldest first from oldestShownText_: a full store lets the oldest go in place.
+  int shownTextPlace(int index) const { return (oldestShownText_ + index) % kMostShownTexts; }
+  ShownText& shownTextAt(int index) { return shownTexts_[shownTextPlace(index)]; }
   ShownText shownTexts_[kMostShownTexts];
   int shownTextCount_ = 0;
+  int oldestShownText_ = 0;
   std::uint8_t textsOnRow_[kScreenHeight] = {};  // the shown texts starting on each row
+  struct RowTexts {
+    int left, right;  // the span of their first characters' places
+  };
+  RowTexts rowTexts_[kScreenHeight];
 };

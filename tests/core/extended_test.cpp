@@ -15,6 +15,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/extended_lanes.h"
 #include "every_vector_width.h"
@@ -180,6 +181,44 @@ TEST(ExtendedEdges, ConversionsAreExact) {
   EXPECT_EQ(truncToInt16(bits(0x3FFE, kAllOnes)), 0);
   EXPECT_EQ(truncToInt16(kIndefinite), 0);
   EXPECT_EQ(truncToInt16(-kInfinity), -32768);
+}
+
+// The cut to 16 bits reads the fields; it must agree with the cut written in the format's
+// own comparisons and fields, on every exponent field near 1 and the 16-bit bounds and
+// significands at and beside the bounds, unnormals and NaNs included.
+std::int16_t truncByComparisons(Extended value) {
+  if (value.isNaN()) return 0;
+  if (value >= Extended(32767)) return 32767;
+  if (value <= Extended(-32768)) return -32768;
+  const int field = value.signExponent() & Extended::kMaxExponent;
+  if (field < Extended::kBias) return 0;
+  const auto magnitude =
+      static_cast<std::int32_t>(value.significand() >> (63 - (field - Extended::kBias)));
+  return static_cast<std::int16_t>(value.isNegative() ? -magnitude : magnitude);
+}
+
+TEST(ExtendedEdges, CutToInt16AgreesWithTheComparisons) {
+  const std::uint64_t significands[] = {0,
+                                        1,
+                                        kOne - 1,
+                                        kOne,
+                                        kOne | 1,
+                                        0xC000000000000000U,
+                                        0xFFFDFFFFFFFFFFFFU,
+                                        0xFFFE000000000000U,
+                                        0xFFFE000000000001U,
+                                        0xFFFF000000000000U,
+                                        kAllOnes};
+  std::vector<int> fields = {0, 1, 0x3FFD, 0x7FFE, 0x7FFF};
+  for (int field = 0x3FFE; field <= 0x4010; ++field) fields.push_back(field);
+  for (const int field : fields) {
+    for (const std::uint64_t significand : significands) {
+      for (const int sign : {0, 0x8000}) {
+        const Extended value = bits(static_cast<std::uint16_t>(sign | field), significand);
+        EXPECT_EQ(truncToInt16(value), truncByComparisons(value)) << hex(value);
+      }
+    }
+  }
 }
 
 // Eight sums side by side through exact products of singles end as the terms one by one

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -429,6 +430,29 @@ TEST(SingleTrunc, CutsTowardZeroAndSaturates) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(truncToInt16(Evaluation(c.value)), c.expected) << c.value;
+  }
+}
+
+// The cut of a product of two singles, worked in a double, is the cut of the product as
+// every expression forms it: for the meters' 50 and other factors against every whole
+// number near 0 and the 16-bit bounds, the singles beside them, halves, subnormals,
+// infinities, NaNs and random bits.
+TEST(SingleTrunc, AProductIsCutAsItsEvaluationIs) {
+  std::vector<float> values = {0.0F, FLT_TRUE_MIN, FLT_MIN, FLT_MAX, INFINITY, NAN, 0.5F};
+  for (int whole = -32770; whole <= 32770; whole += whole > -32760 && whole < 32760 ? 997 : 1) {
+    const auto at = static_cast<float>(whole);
+    values.insert(values.end(), {at, std::nextafter(at, 0.0F), std::nextafter(at, INFINITY),
+                                 std::nextafter(at, -INFINITY), at + 0.5F});
+  }
+  std::mt19937 random(30);
+  for (int n = 0; n < 2000; ++n) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+  for (const float a : {50.0F, 1.0F, -0.5F, 0x1p-60F, 3.1F}) {
+    for (const float value : values) {
+      for (const float b : {value, -value, value / 50.0F}) {
+        const Single x = Single::fromFloat(a), y = Single::fromFloat(b);
+        EXPECT_EQ(truncProductToInt16(x, y), truncToInt16(x * y)) << a << " * " << b;
+      }
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -298,10 +300,10 @@ void fillWinnerGrid(std::int16_t value) {
   }
 }
 
-// The hidden bars skip a repeat only because no meter pixel is one of theirs: every
-// meter of both networks at full height against the hidden bars at their tallest and
-// lowest, with every panel cell marked.
-TEST_F(BarsAndMetersTest, NoMeterPixelReachesThePixelsOfTheHiddenBars) {
+// The hidden bars skip a repeat, and the meters write only what changes, because no meter
+// pixel is one of the bars': every meter of both networks at full height against the hidden
+// and output bars at their tallest and lowest, with every panel cell marked.
+TEST_F(BarsAndMetersTest, NoMeterPixelReachesThePixelsOfTheBars) {
   const std::vector<bool> meters = pixelsWritten([] {
     for (int unit = 1; unit <= 64; ++unit) {
       state.currentUnit = static_cast<std::int16_t>(unit);
@@ -310,19 +312,85 @@ TEST_F(BarsAndMetersTest, NoMeterPixelReachesThePixelsOfTheHiddenBars) {
       drawNetwork2Meter();
     }
   });
-  fillWinnerGrid(1);
-  const std::vector<bool> tallest = pixelsWritten(drawHiddenBars);
-  fillWinnerGrid(0);
-  const std::vector<bool> lowest = pixelsWritten(drawHiddenBars);
-  int meterPixels = 0, barPixels = 0, shared = 0;
-  for (std::size_t i = 0; i < meters.size(); ++i) {
-    meterPixels += meters[i];
-    barPixels += tallest[i] || lowest[i];
-    shared += meters[i] && (tallest[i] || lowest[i]);
+  std::vector<std::vector<bool>> bars;
+  for (const std::int16_t winners : {1, 0}) {
+    fillWinnerGrid(winners);
+    bars.push_back(pixelsWritten(drawHiddenBars));
+    bars.push_back(pixelsWritten(drawOutputBars));
   }
+  int meterPixels = 0;
+  for (std::size_t i = 0; i < meters.size(); ++i) meterPixels += meters[i];
   EXPECT_EQ(meterPixels, 2 * 64 * 70);  // the check sees every meter pixel
-  EXPECT_GT(barPixels, 64 * 6 * 15);
-  EXPECT_EQ(shared, 0);
+  for (const std::vector<bool>& written : bars) {
+    int barPixels = 0, shared = 0;
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+      barPixels += written[i];
+      shared += meters[i] && written[i];
+    }
+    EXPECT_GT(barPixels, 64 * 6);  // at least every front face
+    EXPECT_EQ(shared, 0);
+  }
+}
+
+// A meter after meters and bars writes only what changed in its column, and bars after
+// meters skip a repeat; after anything else both draw in whole. Both ways must leave the
+// same screen and settings after every step of a long run of meters of both networks, on
+// repeated and new heights, negative ones that draw nothing, bars on the same or new
+// winners, colours and line widths, covers over the columns and viewports that move or
+// cut them. A meter is two drawing operations either way.
+TEST_F(BarsAndMetersTest, SkippingWhatIsShownShowsWhatDrawingInWholeShows) {
+  const double activations[] = {-1000, -0.5, -0.01, 0, 0.02, 0.5, 0.999, 1, 1.34, 1.4, 5, 1000};
+  const int units[] = {1, 2, 33, 63, 64};
+  const auto run = [&](bool inWhole) {
+    SetUp();
+    std::mt19937 random(2026);
+    std::vector<std::vector<std::uint8_t>> steps;
+    for (int step = 0; step < 500; ++step) {
+      const unsigned choice = random() % 100;
+      if (choice < 70) {
+        const int unit = units[random() % std::size(units)];
+        const double activation = activations[random() % std::size(activations)];
+        state.currentUnit = static_cast<std::int16_t>(unit);
+        state.activation[unit] = Real(activation);
+        if (inWhole) putpixel(-5, -5, 1);  // drawn, though off the screen
+        const std::uint64_t before = screenSurface().drawCount();
+        (random() % 2 == 0 ? drawNetwork1Meter : drawNetwork2Meter)();
+        EXPECT_EQ(screenSurface().drawCount() - before, 50 * activation <= -1 ? 0U : 2U) << step;
+      } else if (choice < 85) {
+        if (random() % 3 == 0) state.winnerGrid[1 + random() % 8][1 + random() % 8] = 1;
+        // Few colours, so that a colour in force comes back.
+        if (random() % 4 == 0) state.patternColour = static_cast<std::int16_t>(1 + random() % 3 * 8);
+        if (random() % 4 == 0) setcolor(static_cast<int>(random() % 3));
+        if (random() % 8 == 0) setlinestyle(0, 0, random() % 2 == 0 ? 1 : 3);
+        if (random() % 8 == 0) setfillstyle(static_cast<int>(random() % 2), 9);
+        if (inWhole) putpixel(-5, -5, 1);
+        (random() % 2 == 0 ? drawHiddenBars : drawOutputBars)();
+      } else if (choice < 90) {
+        setfillstyle(kSolidFill, static_cast<int>(random() % 16));
+        const int top = static_cast<int>(random() % 400);
+        bar(5, top, 80, top + 30);
+        if (random() % 2 == 0) (random() % 2 == 0 ? drawHiddenBars : drawOutputBars)();
+      } else if (choice < 95) {
+        const int bottom = static_cast<int>(300 + random() % 100);  // may cut Network 1's
+        setviewport(1 + static_cast<int>(random() % 2), 1, 638, bottom, 1);
+      } else {
+        setviewport(1, 1, 638, 478, static_cast<int>(random() % 2));
+      }
+      std::vector<std::uint8_t> shown = screenPixels();
+      const SurfaceSettings& settings = screenSurface().settings();
+      for (const int setting : {settings.colour, settings.fillPattern, settings.fillColour}) {
+        shown.push_back(static_cast<std::uint8_t>(setting));
+      }
+      steps.push_back(std::move(shown));
+    }
+    return steps;
+  };
+  const std::vector<std::vector<std::uint8_t>> skipping = run(false);
+  const std::vector<std::vector<std::uint8_t>> inWhole = run(true);
+  ASSERT_EQ(skipping.size(), inWhole.size());
+  for (std::size_t step = 0; step < skipping.size(); ++step) {
+    ASSERT_EQ(skipping[step], inWhole[step]) << "step " << step;
+  }
 }
 
 // The hidden bars of a cycle show the winners as they are, whatever was drawn before:

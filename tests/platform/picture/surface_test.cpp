@@ -125,6 +125,23 @@ TEST_F(SurfaceTest, BarColoursExactlyItsPixelsWithBothCornersIncluded) {
   }
 }
 
+// Every narrow width is written in its own way: each must colour exactly its pixels, at
+// the screen's left and right edges and between, over a background of another colour.
+TEST_F(SurfaceTest, BarsOfEveryWidthColourExactlyTheirPixels) {
+  for (int width = 1; width <= 70; ++width) {
+    for (const int left : {0, 5, kScreenWidth - width}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " from " << left);
+      s->reset();
+      s->setfillstyle(1, 9);
+      s->bar(0, 9, kScreenWidth - 1, 13);
+      s->setfillstyle(1, 6);
+      s->bar(left, 10, left + width - 1, 12);
+      EXPECT_EQ(count(6, {left, 10, left + width - 1, 12}), 3 * width);
+      EXPECT_EQ(count(9), 5 * kScreenWidth - 3 * width);
+    }
+  }
+}
+
 TEST_F(SurfaceTest, BarStraddlingTheViewportColoursOnlyThePixelsInside) {
   s->setviewport(100, 100, 199, 149, 1);
   s->setfillstyle(1, 2);
@@ -229,6 +246,26 @@ TEST_F(SurfaceTest, NoArgumentsPaintOutsideTheViewport) {
 // The clipped line must colour exactly what an unclipped one-pixel-at-a-time line would
 // colour inside the clip rectangle, from either end; lines wholly inside it as well as
 // lines that cross it.
+// The pixels of a one-pixel line inside `view`, step by step in viewport coordinates with
+// the error term of the integer line, the start chosen so that the major coordinate grows.
+void addStepByStepLine(int x1, int y1, int x2, int y2, const Box& view, bool clip,
+                       std::set<std::pair<int, int>>& pixels) {
+  const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
+  int px = x1, py = y1, qx = x2, qy = y2;
+  if ((xMajor && x1 > x2) || (!xMajor && y1 > y2)) std::swap(px, qx), std::swap(py, qy);
+  const int a = xMajor ? qx - px : qy - py, b = std::abs(xMajor ? qy - py : qx - px);
+  const int step = (xMajor ? qy >= py : qx >= px) ? 1 : -1;
+  int error = a;  // 2 i b + a, kept below 2 a
+  int offset = 0;
+  for (int i = 0; i <= a; ++i) {
+    const int x = (xMajor ? px + i : px + step * offset) + view.left;
+    const int y = (xMajor ? py + step * offset : py + i) + view.top;
+    if ((!clip || view.contains(x, y)) && kScreen.contains(x, y)) pixels.insert({x, y});
+    error += 2 * b;
+    if (error >= 2 * a) error -= 2 * a, ++offset;
+  }
+}
+
 TEST_F(SurfaceTest, ClippedLinesMatchAStepByStepLine) {
   const Box view{150, 100, 449, 379};
   std::mt19937 random(20240611);
@@ -238,24 +275,8 @@ TEST_F(SurfaceTest, ClippedLinesMatchAStepByStepLine) {
     const int x1 = coordinate(random), y1 = coordinate(random);
     const int x2 = coordinate(random), y2 = coordinate(random);
     SCOPED_TRACE(testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
-    // Step by step in viewport coordinates with the error term of the integer line,
-    // the start chosen so that the major coordinate grows.
     std::set<std::pair<int, int>> expected;
-    const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
-    int px = x1, py = y1, qx = x2, qy = y2;
-    if ((xMajor && x1 > x2) || (!xMajor && y1 > y2)) std::swap(px, qx), std::swap(py, qy);
-    const int a = xMajor ? qx - px : qy - py, b = std::abs(xMajor ? qy - py : qx - px);
-    const int step = (xMajor ? qy >= py : qx >= px) ? 1 : -1;
-    int error = a;  // 2 i b + a, kept below 2 a
-    int offset = 0;
-    for (int i = 0; i <= a; ++i) {
-      const int x = xMajor ? px + i : px + step * offset;
-      const int y = xMajor ? py + step * offset : py + i;
-      if (view.contains(x + view.left, y + view.top))
-        expected.insert({x + view.left, y + view.top});
-      error += 2 * b;
-      if (error >= 2 * a) error -= 2 * a, ++offset;
-    }
+    addStepByStepLine(x1, y1, x2, y2, view, true, expected);
     s->reset();
     s->setviewport(view.left, view.top, view.right, view.bottom, 1);
     s->line(x1, y1, x2, y2);
@@ -264,6 +285,52 @@ TEST_F(SurfaceTest, ClippedLinesMatchAStepByStepLine) {
     s->setviewport(view.left, view.top, view.right, view.bottom, 1);
     s->line(x2, y2, x1, y1);
     EXPECT_EQ(paintedSet(), expected);
+  }
+}
+
+// Level and upright lines, single points and near-level ones drawn as the step-by-step
+// line, thin and thick (three side by side), with their ends at and beside every edge of
+// a clipping viewport and of the screen, in every line style.
+TEST_F(SurfaceTest, LevelAndUprightLinesMatchAStepByStepLine) {
+  const Box view{150, 100, 449, 379};
+  // Viewport coordinates near the viewport's edges (0 and 299 across, 279 down) and the
+  // screen's (-150 and 489 across, -100 and 379 down), and far beyond.
+  const int along[] = {-5000, -101, -100, -1, 0, 1, 279, 280, 299, 300, 379, 380, 489, 490, 5000};
+  const int across[] = {-151, -150, -101, -100, -1, 0, 279, 280, 299, 300, 379, 380, 489, 490};
+  std::vector<std::uint8_t> expected(kScreenWidth * kScreenHeight);
+  for (const bool clip : {true, false}) {
+    for (const int thickness : {1, 3}) {
+      for (const int from : along) {
+        for (const int to : along) {
+          for (const int at : across) {
+            const int style = (from + to + at) & 3;
+            for (const bool upright : {false, true}) {
+              for (const int slant : {0, 1}) {
+                const int ax = upright ? at : from, ay = upright ? from : at;
+                const int bx = upright ? at + slant : to, by = upright ? to : at + slant;
+                std::set<std::pair<int, int>> pixels;
+                for (int d = thickness == 3 ? -1 : 0; d <= (thickness == 3 ? 1 : 0); ++d) {
+                  const bool xMajor = std::abs(bx - ax) >= std::abs(by - ay);
+                  const int dx = xMajor ? 0 : d, dy = xMajor ? d : 0;
+                  addStepByStepLine(ax + dx, ay + dy, bx + dx, by + dy, view, clip, pixels);
+                }
+                std::fill(expected.begin(), expected.end(), 0);
+                for (const auto& [x, y] : pixels) expected[y * kScreenWidth + x] = 15;
+                s->reset();
+                s->setviewport(view.left, view.top, view.right, view.bottom, clip);
+                s->setlinestyle(style, 0xF0F0, thickness);
+                s->line(ax, ay, bx, by);
+                for (int y = 0; y < kScreenHeight; ++y) {
+                  ASSERT_EQ(0, std::memcmp(s->row(y), &expected[y * kScreenWidth], kScreenWidth))
+                      << "(" << ax << "," << ay << ")-(" << bx << "," << by << ") thickness "
+                      << thickness << " clip " << clip << ", row " << y;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
   }
 }
 
@@ -548,6 +615,36 @@ TEST_F(SurfaceTest, TextDrawsOnlyTheGlyphPixelsAndIsCutPixelByPixel) {
   EXPECT_EQ(count(14), yellow);
 }
 
+// Every character, whole and cut at each side of the clip rectangle, writes exactly its
+// glyph's set pixels over a ground of another colour.
+TEST_F(SurfaceTest, EveryCharacterDrawsItsGlyphPixelsWholeAndCut) {
+  const Box view{100, 100, 300, 200};
+  for (int code = 1; code < 256; ++code) {
+    const char text[] = {static_cast<char>(code), '\0'};
+    for (const auto& [x, y] : {std::pair{50, 50}, std::pair{-3, 50}, std::pair{196, 50},
+                               std::pair{50, -5}, std::pair{50, 97}}) {
+      s->reset();
+      s->setfillstyle(1, 9);
+      s->bar(0, 0, 639, 479);
+      s->setviewport(view.left, view.top, view.right, view.bottom, 1);
+      s->setcolor(14);
+      s->outtextxy(x, y, text);
+      const std::uint8_t* glyph = fontGlyph(static_cast<unsigned char>(code));
+      int wrong = 0;
+      for (int row = -1; row <= 8; ++row) {
+        for (int column = -1; column <= 8; ++column) {
+          const int sx = view.left + x + column, sy = view.top + y + row;
+          if (!kScreen.contains(sx, sy)) continue;
+          const bool set = row >= 0 && row < 8 && column >= 0 && column < 8 &&
+                           (glyph[row] & (0x80u >> column)) != 0 && view.contains(sx, sy);
+          wrong += s->pixel(sx, sy) != (set ? 14 : 9);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "character " << code << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(SurfaceTest, CharactersOutsideThePrintableRangeDrawNothingButTakeTheirPlace) {
   s->outtextxy(0, 0, "\x01\x1f\x7f\x80\xff");
   EXPECT_EQ(count(0), kScreenWidth * kScreenHeight);
@@ -809,6 +906,23 @@ TEST_F(SurfaceTest, ShownTextsFollowWhatTheScreenSays) {
   s->clearviewport();
   EXPECT_TRUE(shownTexts(*s).empty());
 
+  // Texts sharing a row go one by one, whichever fills come between them: the fills
+  // between and beside their places keep them, also after one of them went.
+  s->setcolor(14);
+  for (const int x : {40, 200, 400}) s->outtextxy(x, 300, "row");
+  s->setfillstyle(0, 0);
+  s->bar(100, 290, 190, 310);
+  s->bar(400, 300, 400, 300);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"50,320:row", "210,320:row"}));
+  s->bar(41, 300, 180, 305);
+  s->bar(300, 280, 580, 300);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"50,320:row", "210,320:row"}));
+  s->outtextxy(500, 300, "late");
+  s->bar(195, 300, 200, 300);
+  s->bar(490, 300, 510, 300);
+  EXPECT_EQ(shownTexts(*s), (std::vector<std::string>{"50,320:row"}));
+  s->clearviewport();
+
   // A long text is cut to the store's length; a full store lets the oldest go.
   s->setviewport(0, 0, kScreenWidth - 1, kScreenHeight - 1, 1);
   const std::string longText(100, 'x');
@@ -817,6 +931,19 @@ TEST_F(SurfaceTest, ShownTextsFollowWhatTheScreenSays) {
   for (int i = 0; i < Surface::kMostShownTexts; ++i) s->outtextxy(i % 70 * 9, 100 + i / 70 * 9, "y");
   EXPECT_EQ(s->shownTextCount(), Surface::kMostShownTexts);
   EXPECT_EQ(shownTexts(*s).front(), "0,100:y");
+  // Past the end of the store, texts go and come in order; a fill among them keeps the
+  // order of the rest.
+  s->outtextxy(0, 300, "z1");
+  s->outtextxy(0, 310, "z2");
+  EXPECT_EQ(s->shownTextCount(), Surface::kMostShownTexts);
+  EXPECT_EQ(shownTexts(*s).front(), "18,100:y");
+  s->bar(0, 100, 100, 100);
+  s->outtextxy(0, 320, "z3");
+  const std::vector<std::string> afterFill = shownTexts(*s);
+  EXPECT_EQ(afterFill.size(), std::size_t{Surface::kMostShownTexts - 10 + 1});
+  EXPECT_EQ(afterFill.front(), "108,100:y");
+  EXPECT_EQ(std::vector<std::string>(afterFill.end() - 3, afterFill.end()),
+            (std::vector<std::string>{"0,300:z1", "0,310:z2", "0,320:z3"}));
   s->reset();
   EXPECT_EQ(s->shownTextCount(), 0);
 }
