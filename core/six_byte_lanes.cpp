@@ -80,7 +80,147 @@ struct SumEightsInRange {
   }
 };
 
+// The lanes' part of SixByteReal's carried operations: each result rounded to 40 bits, and
+// a lane's note (its top bit) set where the double's way does not give the 48-bit result.
+// The vectors go by reference: always inlined, no call passes them.
+template <int Width>
+struct CarriedLanes {
+  using Doubles = typename Register<Width>::Doubles;
+  using Unsigned = typename Register<Width>::Unsigned;
+
+  // Halfway away from zero, as six_byte_carried::roundedTo40.
+  [[gnu::always_inline]] static void roundTo40(Doubles& value) {
+    using six_byte_carried::kBelow;
+    using six_byte_carried::kHalfway;
+    value = (Doubles)(((Unsigned)value + kHalfway) & ~kBelow);  // NOLINT: a vector cast keeps the bits
+  }
+  // Where the double lies halfway between two SixByteReals.
+  [[gnu::always_inline]] static void noteHalfway(Unsigned& notes, const Doubles& value) {
+    using six_byte_carried::kBelow;
+    using six_byte_carried::kHalfway;
+    notes |= (((Unsigned)value & kBelow) ^ kHalfway) - 1;  // NOLINT: the same
+  }
+  // Where the double's sum `rounded` lies halfway and its error (the two-sum steps) is not 0.
+  [[gnu::always_inline]] static void noteRoundedToHalfway(Unsigned& notes, const Doubles& a,
+                                                          const Doubles& b,
+                                                          const Doubles& rounded) {
+    using six_byte_carried::kBelow;
+    using six_byte_carried::kHalfway;
+    const Doubles back = rounded - a;
+    const Doubles error = (a - (rounded - back)) + (b - back);
+    notes |= ((((Unsigned)rounded & kBelow) ^ kHalfway) - 1) & (Unsigned)(error != 0);  // NOLINT
+  }
+  // Beyond the range or below it, as six_byte_carried::outOfRange, in the doubles' own
+  // comparisons (the baseline's vectors have none of 64-bit words).
+  [[gnu::always_inline]] static void noteOutOfRange(Unsigned& notes, const Doubles& value) {
+    const auto magnitude = (Doubles)((Unsigned)value & ~(std::uint64_t{1} << 63));  // NOLINT
+    notes |= (Unsigned)((magnitude >= 0x1p127) | ((magnitude < 0x1p-128) & (magnitude != 0)));  // NOLINT
+  }
+  [[gnu::always_inline]] static bool noneSet(const Unsigned& notes) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < Width; ++k) any |= notes[k];
+    return any >> 63 == 0;
+  }
+};
+
+template <int Width>
+struct LearnRowInRange {
+  [[gnu::always_inline]] bool operator()(double* row, const double* inputs, double rate,
+                                         int count) const {
+    using Lanes = CarriedLanes<Width>;
+    typename Lanes::Unsigned declined = {};
+    for (int k = 0; k < count; k += Width) {
+      typename Lanes::Doubles product;
+      typename Lanes::Doubles weight;
+      std::memcpy(&product, inputs + k, sizeof product);
+      std::memcpy(&weight, row + k, sizeof weight);
+      product *= rate;
+      // A product halfway in the double may have been rounded there: the integers decide.
+      Lanes::noteHalfway(declined, product);
+      Lanes::roundTo40(product);
+      typename Lanes::Doubles sum = product + weight;
+      Lanes::noteRoundedToHalfway(declined, product, weight, sum);
+      Lanes::roundTo40(sum);
+      Lanes::noteOutOfRange(declined, product);
+      Lanes::noteOutOfRange(declined, sum);
+      std::memcpy(row + k, &sum, sizeof sum);
+    }
+    return Lanes::noneSet(declined);
+  }
+};
+
+template <int Width>
+struct ScaleRowInRange {
+  [[gnu::always_inline]] bool operator()(double* row, double scale, int count) const {
+    using Lanes = CarriedLanes<Width>;
+    typename Lanes::Unsigned declined = {};
+    for (int k = 0; k < count; k += Width) {
+      typename Lanes::Doubles product;
+      std::memcpy(&product, row + k, sizeof product);
+      product *= scale;
+      Lanes::noteHalfway(declined, product);
+      Lanes::roundTo40(product);
+      Lanes::noteOutOfRange(declined, product);
+      std::memcpy(row + k, &product, sizeof product);
+    }
+    return Lanes::noneSet(declined);
+  }
+};
+
+// One sum after the other in a vector register's first lane: its rounding stays among the
+// vector unit's operations, which take less time than the way to the integer unit and back,
+// and each sum waits on the one before.
+template <int /*Width: one register of the baseline's at every width*/>
+struct RowSumInRange {
+  [[gnu::always_inline]] bool operator()(double& sum, const double* row, int count) const {
+    using Lanes = CarriedLanes<2>;
+    typename Lanes::Unsigned declined = {};
+    typename Lanes::Doubles carried = {sum, 0};
+    for (int k = 0; k < count; ++k) {
+      const typename Lanes::Doubles term = {row[k], 0};
+      typename Lanes::Doubles rounded = carried + term;
+      Lanes::noteRoundedToHalfway(declined, carried, term, rounded);
+      Lanes::roundTo40(rounded);
+      Lanes::noteOutOfRange(declined, rounded);
+      carried = rounded;
+    }
+    sum = carried[0];
+    return Lanes::noneSet(declined);
+  }
+};
+
+constexpr int roundedUpToEight(int count) { return (count + 7) / 8 * 8; }
+
 }  // namespace
+
+// One lane at a time, SixByteReal's carried operations themselves take the rows.
+bool six_byte_carried::learnRowInRange(double* row, const double* inputs, double rate,
+                                       int count) {
+  if (vectorLanesInUse()) {
+    return atChosenWidth<LearnRowInRange>(row, inputs, rate, roundedUpToEight(count));
+  }
+  std::uint64_t outOfRange = 0;
+  for (int k = 0; k < count; ++k) {
+    row[k] = SixByteReal::multiplyAddCarried(rate, inputs[k], row[k], outOfRange);
+  }
+  return outOfRange == 0;
+}
+
+bool six_byte_carried::scaleRowInRange(double* row, double scale, int count) {
+  if (vectorLanesInUse()) {
+    return atChosenWidth<ScaleRowInRange>(row, scale, roundedUpToEight(count));
+  }
+  std::uint64_t outOfRange = 0;
+  for (int k = 0; k < count; ++k) row[k] = SixByteReal::productCarried(row[k], scale, outOfRange);
+  return outOfRange == 0;
+}
+
+bool six_byte_carried::rowSumInRange(double& sum, const double* row, int count) {
+  if (vectorLanesInUse()) return RowSumInRange<2>{}(sum, row, count);
+  std::uint64_t outOfRange = 0;
+  for (int k = 0; k < count; ++k) sum = SixByteReal::sumCarried(sum, row[k], outOfRange);
+  return outOfRange == 0;
+}
 
 void six_byte_carried::sumEightsInRange(double* sums, const double* terms, int stride, int count,
                                         int units) {

@@ -480,6 +480,78 @@ TEST_F(CompetitiveLayerTest, LearnMovesTheRowTowardsTheInputAndRescalesIt) {
   }
 }
 
+// A learning step as the general operations take it, term by term in input order.
+void learnByTheOperators() {
+  const int u = state.currentUnit;
+  const auto rate = Real(state.fired[u]) * state.learningRate;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
+    state.weightSum = state.weightSum + state.weights[u][i];
+  }
+  if (state.weightSum == Real(0)) return;
+  state.weightSum = state.normalization / state.weightSum;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.weights[u][i] = state.weights[u][i] * state.weightSum;
+  }
+}
+
+// learn gives every bit of the operators, range errors included: on a Run's rows, on rows
+// whose terms lie a few places apart (sums halfway in a double), and on rows whose sums
+// or products leave the top of the range or pass below its bottom, with every input count.
+TEST_P(CompetitiveLayerAtEveryWidth, LearningIsTheOperatorsTermByTerm) {
+  const ScopedVectorWidth width(GetParam());
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> places(0, 20);
+  enum class Row { run, nearby, top, bottom };
+  int rowsWithRangeErrors = 0;
+  for (int r = 0; r < 400; ++r) {
+    const Row kind = static_cast<Row>(r % 4);
+    SCOPED_TRACE(r);
+    prepare(kLetterA);
+    state.currentUnit = 1 + r % kUnitCount;
+    state.fired[state.currentUnit] = 1;
+    state.inputCount = static_cast<std::int16_t>(r % 7 == 0 ? 1 + r % kUnitCount : kUnitCount);
+    // At the top, weights and products whose sums pass the largest value; at the bottom, a
+    // tiny rate and every other weight nearly cancelling its product, below the smallest
+    // value, the row sum kept inside the range by the others.
+#if ZORVANE_REAL48
+    constexpr int kTop = 127;
+#else
+    constexpr int kTop = 128;
+#endif
+    if (kind == Row::top) state.learningRate = Real(std::ldexp(unit(random), kTop - 1));
+    if (kind == Row::bottom) state.learningRate = Real(std::ldexp(1.0 + unit(random), -118));
+    const double rate = static_cast<double>(valueOf(state.learningRate));
+    for (int i = 1; i <= kUnitCount; ++i) {
+      const double input = static_cast<double>(valueOf(state.inputVector[i]));
+      double w = unit(random);
+      if (kind == Row::nearby) w = std::ldexp(rate * input, -places(random));
+      if (kind == Row::top) w = std::ldexp(w, kTop);
+      if (kind == Row::bottom && i % 2 == 1) w = -rate * input * (1.0 + std::ldexp(w, -30));
+      state.weights[state.currentUnit][i] = Real(w);
+    }
+    state.weightSum = Real(0);
+    const NetworkState start = state;
+    rangeErrors = 0;
+    learnByTheOperators();
+    const NetworkState expected = state;
+    const int expectedRangeErrors = rangeErrors;
+    rowsWithRangeErrors += expectedRangeErrors > 0 ? 1 : 0;
+    state = start;
+    rangeErrors = 0;
+    learn();
+    ASSERT_EQ(rangeErrors, expectedRangeErrors);
+    ASSERT_EQ(bitsOf(state.weightSum), bitsOf(expected.weightSum));
+    for (int i = 1; i <= kUnitCount; ++i) {
+      ASSERT_EQ(bitsOf(state.weights[state.currentUnit][i]),
+                bitsOf(expected.weights[state.currentUnit][i]))
+          << "input " << i;
+    }
+  }
+  EXPECT_GT(rowsWithRangeErrors, 20);
+}
+
 // Negative parameters can make a row sum to exactly 0: it has no scale factor and is
 // left as it is, without a range error or a non-number.
 TEST_F(CompetitiveLayerTest, LearnLeavesARowSummingToZeroUnscaled) {
