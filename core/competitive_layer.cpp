@@ -20,6 +20,30 @@ std::int16_t windowBound(int cell, int distance) {
   return static_cast<std::int16_t>(std::clamp(cell + distance, 1, kSheetSide));
 }
 
+// a - b as the operators give it, by a shorter way where that gives the same bits: for
+// SixByteReals through doubles, for singles as -1 * b + a (the product exact, its sum
+// rounded once as the difference is).
+Real difference(const Real& a, const Real& b) {
+#if ZORVANE_REAL48
+  std::uint64_t outOfRange = 0;
+  const double carried = SixByteReal::sumCarried(SixByteReal::carried(a.bits48()),
+                                                 -SixByteReal::carried(b.bits48()), outOfRange);
+  return outOfRange == 0 ? SixByteReal::fromCarried(carried) : a - b;
+#else
+  return Single::stored(multiplyAddStored(-1.0F, b.value(), a.value()));
+#endif
+}
+
+// Whether an activation reaches the threshold. Two singles compare in the Evaluation type
+// as they do themselves, widening being exact.
+bool reachesThreshold(const Real& activation) {
+#if ZORVANE_REAL48
+  return activation >= kFiringThreshold;
+#else
+  return activation.value() >= kFiringThreshold.value();
+#endif
+}
+
 // True where the unit fired and so learned, by `learnUnit` (learn, or its way on kept rows).
 template <class Learn>
 bool handleFiredUnit(Learn&& learnUnit) {
@@ -207,10 +231,16 @@ bool learnRow(const Rate& rate) {
   auto& weights = state.weights[state.currentUnit];
   const float singleRate = toFloat(rate);
   if (!(widen(singleRate) == rate)) return false;
+  // The row sum also kept apart from the state, which every term writes, so that each term
+  // waits on the sum before it, not on the sum's way through memory.
+  float weightSum = state.weightSum.value();
   for (int i = 1; i <= state.inputCount; ++i) {
-    weights[i] = Single::stored(
+    const Single weight = Single::stored(
         multiplyAddStored(singleRate, state.inputVector[i].value(), weights[i].value()));
-    state.weightSum = Single::stored(addStored(state.weightSum.value(), weights[i].value()));
+    weights[i] = weight;
+    const Single sum = Single::stored(addStored(weightSum, weight.value()));
+    state.weightSum = sum;
+    weightSum = sum.value();
   }
   return true;
 }
@@ -348,18 +378,16 @@ class Network1Sums {
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
     if (vectorLanesInUse()) {
-#if ZORVANE_REAL48
       const int units = (last - u + 1) / kSideBySide * kSideBySide;
+#if ZORVANE_REAL48
       six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
-      u += units;
 #else
-      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
-        if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
-                                                   count_)) {
-          return false;
-        }
+      if (!soft_extended::sumProductsStored(sums + u, &products_[0][u], kUnitCount + 1, count_,
+                                            units)) {
+        return false;
       }
 #endif
+      u += units;
     }
     for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
     for (; u <= last; ++u) sumSideBySide<1>(u, sums);
@@ -429,7 +457,7 @@ void accumulateInput() {
 
 void testFiring() {
   const int u = state.currentUnit;
-  if (state.activation[u] >= kFiringThreshold) {
+  if (reachesThreshold(state.activation[u])) {
     state.fired[u] = 1;
     state.fireCount[u] = static_cast<std::int16_t>(state.fireCount[u] + 1);
     state.sumFirings = static_cast<std::int16_t>(state.sumFirings + 1);
@@ -454,7 +482,7 @@ void inhibitNeighbours() {
       cellToUnit();
       const int n = state.flatIndex;
       if (n != u) {
-        state.activation[n] = state.activation[n] - state.inhibition;
+        state.activation[n] = difference(state.activation[n], state.inhibition);
         state.fired[n] = 0;
       }
     }

@@ -3,8 +3,9 @@
 #pragma once
 
 namespace soft_extended {
-// Eight sums side by side: sums[k] := products[t * stride + k] + sums[k] for every t from
-// 0 to count - 1 in turn, each stored as addProductStored stores it, where every sum takes
-// the doubles' short way there; false, with sums unchanged, where one would not.
-bool sumEightProductsStored(float* sums, const double* products, int stride, int count);
+// `units` sums side by side, a multiple of eight up to 64: sums[k] := products[t * stride +
+// k] + sums[k] for every t from 0 to count - 1 in turn, each stored as addProductStored
+// stores it, where every sum takes the doubles' short way there; false, with sums
+// unchanged, where one would not.
+bool sumProductsStored(float* sums, const double* products, int stride, int count, int units);
 }  // namespace soft_extended

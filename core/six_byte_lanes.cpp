@@ -167,24 +167,39 @@ struct ScaleRowInRange {
   }
 };
 
-// One sum after the other in a vector register's first lane: its rounding stays among the
-// vector unit's operations, which take less time than the way to the integer unit and back,
-// and each sum waits on the one before.
-template <int /*Width: one register of the baseline's at every width*/>
+// The longest row the lanes take.
+constexpr int kLongestRow = 64;
+
+// One sum after the other in a vector register's first lane, each kept: its rounding stays
+// among the vector unit's operations, which take less time than the way to the integer
+// unit and back, and each sum waits on the one before, so that the sums alone are on
+// that way. The tests follow, side by side on the kept sums.
+template <int Width>
 struct RowSumInRange {
-  [[gnu::always_inline]] bool operator()(double& sum, const double* row, int count) const {
-    using Lanes = CarriedLanes<2>;
-    typename Lanes::Unsigned declined = {};
-    typename Lanes::Doubles carried = {sum, 0};
+  [[gnu::always_inline]] bool operator()(double* sum, const double* row, int count) const {
+    using Lanes = CarriedLanes<Width>;
+    double sums[kLongestRow + 1 + Width];
+    typename Register<2>::Doubles carried = {*sum, 0};
+    sums[0] = *sum;
     for (int k = 0; k < count; ++k) {
-      const typename Lanes::Doubles term = {row[k], 0};
-      typename Lanes::Doubles rounded = carried + term;
-      Lanes::noteRoundedToHalfway(declined, carried, term, rounded);
-      Lanes::roundTo40(rounded);
-      Lanes::noteOutOfRange(declined, rounded);
-      carried = rounded;
+      carried += typename Register<2>::Doubles{row[k], 0};
+      CarriedLanes<2>::roundTo40(carried);
+      sums[k + 1] = carried[0];
     }
-    sum = carried[0];
+    // Past the row its zeros leave the last sum as it is.
+    for (int k = count + 1; k <= count + Width; ++k) sums[k] = carried[0];
+    typename Lanes::Unsigned declined = {};
+    for (int k = 0; k < count; k += Width) {
+      typename Lanes::Doubles before;
+      typename Lanes::Doubles term;
+      typename Lanes::Doubles after;
+      std::memcpy(&before, sums + k, sizeof before);
+      std::memcpy(&term, row + k, sizeof term);
+      std::memcpy(&after, sums + k + 1, sizeof after);
+      Lanes::noteRoundedToHalfway(declined, before, term, before + term);
+      Lanes::noteOutOfRange(declined, after);
+    }
+    *sum = carried[0];
     return Lanes::noneSet(declined);
   }
 };
@@ -216,7 +231,9 @@ bool six_byte_carried::scaleRowInRange(double* row, double scale, int count) {
 }
 
 bool six_byte_carried::rowSumInRange(double& sum, const double* row, int count) {
-  if (vectorLanesInUse()) return RowSumInRange<2>{}(sum, row, count);
+  if (vectorLanesInUse() && count <= kLongestRow) {
+    return atChosenWidth<RowSumInRange>(&sum, row, count);
+  }
   std::uint64_t outOfRange = 0;
   for (int k = 0; k < count; ++k) sum = SixByteReal::sumCarried(sum, row[k], outOfRange);
   return outOfRange == 0;

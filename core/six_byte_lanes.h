@@ -17,6 +17,7 @@ bool learnRowInRange(double* row, const double* inputs, double rate, int count);
 // row[k] := row[k] * scale, as SixByteReal::productCarried gives it, under the same terms.
 bool scaleRowInRange(double* row, double scale, int count);
 // sum := sum + row[k] for k from 0 to count - 1 in turn, each as SixByteReal::sumCarried
-// gives it; false, with sum of no use, where one left the range or lay halfway by rounding.
+// gives it, the row's eight lanes after it zeros; false, with sum of no use, where one left
+// the range or lay halfway by rounding.
 bool rowSumInRange(double& sum, const double* row, int count);
 }  // namespace six_byte_carried

@@ -374,6 +374,53 @@ TEST_F(CompetitiveLayerTest, InhibitionExampleWithTheDefaults) {
   EXPECT_EQ(state.sumFirings, 3);
 }
 
+// Each inhibited activation is the operators' difference to the bit, zero signs and range
+// errors included: random activations and inhibitions, each near the other (halfway
+// differences), zeros of both signs, and differences beyond the top of the range.
+TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> places(0, 40);
+  state.neighbourX = 8;
+  state.neighbourY = 8;
+#if ZORVANE_REAL48
+  constexpr int kTop = 126;
+#else
+  constexpr int kTop = 127;
+#endif
+  int rowsWithRangeErrors = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const int kind = trial % 4;
+    const double inhibition = kind == 3 ? std::ldexp(1.0, kTop) : unit(random);
+    state.inhibition = Real(inhibition);
+    for (int n = 1; n <= kUnitCount; ++n) {
+      double a = unit(random);
+      if (kind == 1) a = inhibition * (1.0 + std::ldexp(unit(random), -places(random)));
+      if (kind == 2) a = n % 3 == 0 ? 0.0 : n % 3 == 1 ? -0.0 : std::ldexp(a, -places(random));
+      if (kind == 3) a = -std::ldexp(1.0 + unit(random), kTop);
+      state.activation[n] = Real(a);
+    }
+    state.currentUnit = static_cast<std::int16_t>(1 + trial % kUnitCount);
+    const NetworkState start = state;
+    rangeErrors = 0;
+    for (int n = 1; n <= kUnitCount; ++n) {
+      if (n != state.currentUnit) state.activation[n] = state.activation[n] - state.inhibition;
+    }
+    const NetworkState expected = state;
+    const int expectedRangeErrors = rangeErrors;
+    rowsWithRangeErrors += expectedRangeErrors > 0 ? 1 : 0;
+    state = start;
+    rangeErrors = 0;
+    inhibitNeighbours();
+    ASSERT_EQ(rangeErrors, expectedRangeErrors);
+    for (int n = 1; n <= kUnitCount; ++n) {
+      ASSERT_EQ(bitsOf(state.activation[n]), bitsOf(expected.activation[n])) << "unit " << n;
+    }
+  }
+  EXPECT_GT(rowsWithRangeErrors, 20);
+}
+
 TEST_F(CompetitiveLayerTest, InhibitionWindowIsCutAtTheSheetAndNeverWraps) {
   struct Case {
     const char* name;

@@ -182,27 +182,28 @@ TEST(ExtendedEdges, ConversionsAreExact) {
   EXPECT_EQ(truncToInt16(-kInfinity), -32768);
 }
 
-// Eight sums side by side through exact products of singles end as the terms one by one
+// Sums side by side (40: a group of four blocks of eight and one block) through exact products of singles end as the terms one by one
 // in Extended, or are declined: on ordinary terms, on exact products that tie a sum
 // halfway between two singles (the double's sum is then exact), on products that are no
 // single and land the double's sum halfway while the exact sum is not, and on sums that
 // leave the singles' normal range.
 class ExtendedSideBySide : public ::testing::TestWithParam<VectorWidth> {};
 
-TEST_P(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
+TEST_P(ExtendedSideBySide, SumsAreTheTermsOneByOneOrDeclined) {
   const ScopedVectorWidth width(GetParam());
   std::mt19937 random(5);
   std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
   constexpr int kTerms = 24;
+  constexpr int kUnits = 40;
   int taken = 0;
   int declined = 0;
   for (int trial = 0; trial < 4000; ++trial) {
     const int kind = trial % 4;
-    float a[kTerms][8];
-    float b[kTerms][8];
-    double products[kTerms][8];
-    float sums[8];
-    for (int k = 0; k < 8; ++k) {
+    float a[kTerms][kUnits];
+    float b[kTerms][kUnits];
+    double products[kTerms][kUnits];
+    float sums[kUnits];
+    for (int k = 0; k < kUnits; ++k) {
       sums[k] = kind == 3 ? 3e38F : unit(random);
       for (int t = 0; t < kTerms; ++t) {
         switch (kind) {
@@ -224,22 +225,22 @@ TEST_P(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
         products[t][k] = static_cast<double>(a[t][k]) * static_cast<double>(b[t][k]);
       }
     }
-    float expected[8];
-    for (int k = 0; k < 8; ++k) {
+    float expected[kUnits];
+    for (int k = 0; k < kUnits; ++k) {
       expected[k] = sums[k];
       for (int t = 0; t < kTerms; ++t) {
         expected[k] = soft_extended::multiplyAddStoredAnyValues(a[t][k], b[t][k], expected[k]);
       }
     }
-    float got[8];
-    std::copy(sums, sums + 8, got);
-    if (!soft_extended::sumEightProductsStored(got, &products[0][0], 8, kTerms)) {
+    float got[kUnits];
+    std::copy(sums, sums + kUnits, got);
+    if (!soft_extended::sumProductsStored(got, &products[0][0], kUnits, kTerms, kUnits)) {
       ++declined;
-      for (int k = 0; k < 8; ++k) ASSERT_EQ(hex(got[k]), hex(sums[k]));
+      for (int k = 0; k < kUnits; ++k) ASSERT_EQ(hex(got[k]), hex(sums[k]));
       continue;
     }
     ++taken;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < kUnits; ++k) {
       ASSERT_EQ(hex(got[k]), hex(expected[k])) << "trial " << trial << " lane " << k;
     }
   }
