@@ -92,7 +92,8 @@ struct CarriedLanes {
   [[gnu::always_inline]] static void roundTo40(Doubles& value) {
     using six_byte_carried::kBelow;
     using six_byte_carried::kHalfway;
-    value = (Doubles)(((Unsigned)value + kHalfway) & ~kBelow);  // NOLINT: a vector cast keeps the bits
+    // NOLINTNEXTLINE: a vector cast keeps the bits
+    value = (Doubles)(((Unsigned)value + kHalfway) & ~kBelow);
   }
   // Where the double lies halfway between two SixByteReals.
   [[gnu::always_inline]] static void noteHalfway(Unsigned& notes, const Doubles& value) {
@@ -114,7 +115,9 @@ struct CarriedLanes {
   // comparisons (the baseline's vectors have none of 64-bit words).
   [[gnu::always_inline]] static void noteOutOfRange(Unsigned& notes, const Doubles& value) {
     const auto magnitude = (Doubles)((Unsigned)value & ~(std::uint64_t{1} << 63));  // NOLINT
-    notes |= (Unsigned)((magnitude >= 0x1p127) | ((magnitude < 0x1p-128) & (magnitude != 0)));  // NOLINT
+    const auto beyond = magnitude >= 0x1p127;
+    const auto below = (magnitude < 0x1p-128) & (magnitude != 0);
+    notes |= (Unsigned)(beyond | below);  // NOLINT: the comparisons' masks
   }
   [[gnu::always_inline]] static bool noneSet(const Unsigned& notes) {
     std::uint64_t any = 0;

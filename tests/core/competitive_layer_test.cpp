@@ -34,6 +34,23 @@ class CompetitiveLayerTest : public CoreTest {
   }
 };
 
+// What `steps` leave from the state as it is: the state and the range errors counted. The
+// state is then set back, so that the way under test starts from the same place.
+struct Reference {
+  NetworkState state;
+  int rangeErrors;
+};
+template <class Steps>
+Reference referenceOf(Steps&& steps) {
+  const NetworkState start = state;
+  rangeErrors = 0;
+  steps();
+  Reference reference{state, rangeErrors};
+  state = start;
+  rangeErrors = 0;
+  return reference;
+}
+
 constexpr const char* kLetterA[kSheetSide] = {"00111100", "01000010", "10000001", "10000001",
                                               "11111111", "10000001", "10000001", "10000001"};
 
@@ -402,20 +419,16 @@ TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
       state.activation[n] = Real(a);
     }
     state.currentUnit = static_cast<std::int16_t>(1 + trial % kUnitCount);
-    const NetworkState start = state;
-    rangeErrors = 0;
-    for (int n = 1; n <= kUnitCount; ++n) {
-      if (n != state.currentUnit) state.activation[n] = state.activation[n] - state.inhibition;
-    }
-    const NetworkState expected = state;
-    const int expectedRangeErrors = rangeErrors;
-    rowsWithRangeErrors += expectedRangeErrors > 0 ? 1 : 0;
-    state = start;
-    rangeErrors = 0;
+    const Reference expected = referenceOf([] {
+      for (int n = 1; n <= kUnitCount; ++n) {
+        if (n != state.currentUnit) state.activation[n] = state.activation[n] - state.inhibition;
+      }
+    });
+    rowsWithRangeErrors += expected.rangeErrors > 0 ? 1 : 0;
     inhibitNeighbours();
-    ASSERT_EQ(rangeErrors, expectedRangeErrors);
+    ASSERT_EQ(rangeErrors, expected.rangeErrors);
     for (int n = 1; n <= kUnitCount; ++n) {
-      ASSERT_EQ(bitsOf(state.activation[n]), bitsOf(expected.activation[n])) << "unit " << n;
+      ASSERT_EQ(bitsOf(state.activation[n]), bitsOf(expected.state.activation[n])) << "unit " << n;
     }
   }
   EXPECT_GT(rowsWithRangeErrors, 20);
@@ -579,20 +592,14 @@ TEST_P(CompetitiveLayerAtEveryWidth, LearningIsTheOperatorsTermByTerm) {
       state.weights[state.currentUnit][i] = Real(w);
     }
     state.weightSum = Real(0);
-    const NetworkState start = state;
-    rangeErrors = 0;
-    learnByTheOperators();
-    const NetworkState expected = state;
-    const int expectedRangeErrors = rangeErrors;
-    rowsWithRangeErrors += expectedRangeErrors > 0 ? 1 : 0;
-    state = start;
-    rangeErrors = 0;
+    const Reference expected = referenceOf(learnByTheOperators);
+    rowsWithRangeErrors += expected.rangeErrors > 0 ? 1 : 0;
     learn();
-    ASSERT_EQ(rangeErrors, expectedRangeErrors);
-    ASSERT_EQ(bitsOf(state.weightSum), bitsOf(expected.weightSum));
+    ASSERT_EQ(rangeErrors, expected.rangeErrors);
+    ASSERT_EQ(bitsOf(state.weightSum), bitsOf(expected.state.weightSum));
     for (int i = 1; i <= kUnitCount; ++i) {
       ASSERT_EQ(bitsOf(state.weights[state.currentUnit][i]),
-                bitsOf(expected.weights[state.currentUnit][i]))
+                bitsOf(expected.state.weights[state.currentUnit][i]))
           << "input " << i;
     }
   }

@@ -182,11 +182,11 @@ TEST(ExtendedEdges, ConversionsAreExact) {
   EXPECT_EQ(truncToInt16(-kInfinity), -32768);
 }
 
-// Sums side by side (40: a group of four blocks of eight and one block) through exact products of singles end as the terms one by one
-// in Extended, or are declined: on ordinary terms, on exact products that tie a sum
-// halfway between two singles (the double's sum is then exact), on products that are no
-// single and land the double's sum halfway while the exact sum is not, and on sums that
-// leave the singles' normal range.
+// Sums side by side (40: four blocks of eight at once, then one) through exact products of
+// singles end as the terms one by one in Extended, or are declined: on ordinary terms, on
+// exact products that tie a sum halfway between two singles (the double's sum is then
+// exact), on products that are no single and land the double's sum halfway while the
+// exact sum is not, and on sums that leave the singles' normal range.
 class ExtendedSideBySide : public ::testing::TestWithParam<VectorWidth> {};
 
 TEST_P(ExtendedSideBySide, SumsAreTheTermsOneByOneOrDeclined) {
