@@ -222,6 +222,24 @@ void learnCarried(const CarriedRow& inputs, CarriedRow& row) {
 }
 
 #else
+// A row of singles, from index 1 on to values[0 ..]: the row's lanes take whole blocks of
+// eight (and the extended unit's own sums need none).
+struct SingleRow {
+  float values[kUnitCount];
+
+  void take(const OneBased<Real, kUnitCount>& reals) {
+    for (int k = 0; k < state.inputCount; ++k) values[k] = reals[k + 1].value();
+  }
+  void store(OneBased<Real, kUnitCount>& reals) const {
+    for (int k = 0; k < state.inputCount; ++k) reals[k + 1] = Single::fromFloat(values[k]);
+  }
+};
+
+bool rowInSingleLanes() {
+  return !ZORVANE_HARDWARE_EXTENDED && vectorLanesInUse() && state.inputCount > 0 &&
+         state.inputCount <= kUnitCount && state.inputCount % 8 == 0;
+}
+
 // The learning steps of the current unit's row where the rate is a single (a unit fires
 // with 1, so it is the learning rate itself): each term as three singles, the same value as
 // the expression in the Evaluation type. False where it is not: the caller then takes the
@@ -231,6 +249,19 @@ bool learnRow(const Rate& rate) {
   auto& weights = state.weights[state.currentUnit];
   const float singleRate = toFloat(rate);
   if (!(widen(singleRate) == rate)) return false;
+  if (rowInSingleLanes()) {
+    SingleRow row;
+    SingleRow inputs;
+    row.take(weights);
+    inputs.take(state.inputVector);
+    float weightSum = state.weightSum.value();
+    if (soft_extended::learnRowStored(row.values, inputs.values, singleRate, state.inputCount,
+                                      weightSum)) {
+      row.store(weights);
+      state.weightSum = Single::fromFloat(weightSum);
+      return true;
+    }
+  }
   // The row sum also kept apart from the state, which every term writes, so that each term
   // waits on the sum before it, not on the sum's way through memory.
   float weightSum = state.weightSum.value();
@@ -247,6 +278,14 @@ bool learnRow(const Rate& rate) {
 
 void scaleWeights() {
   auto& weights = state.weights[state.currentUnit];
+  if (rowInSingleLanes()) {
+    SingleRow row;
+    row.take(weights);
+    if (soft_extended::scaleRowStored(row.values, state.weightSum.value(), state.inputCount)) {
+      row.store(weights);
+      return;
+    }
+  }
   for (int i = 1; i <= state.inputCount; ++i) {
     weights[i] = Single::stored(multiplyStored(weights[i].value(), state.weightSum.value()));
   }

@@ -249,6 +249,79 @@ TEST_P(ExtendedSideBySide, SumsAreTheTermsOneByOneOrDeclined) {
   EXPECT_GE(declined, 1000);
 }
 
+// A learning unit's row of singles in the lanes against the extended unit term by term:
+// each weight rate * input + weight, the row sum after each, then the row scaled, every
+// result stored as a single. Rows of a Run's values, rows whose terms lie a few places
+// apart (ties between two singles), and rows whose sums or products pass the single's
+// largest value, which the lanes must decline.
+TEST_P(ExtendedSideBySide, LearningRowsAreTheExtendedUnitsOrDeclined) {
+  const ScopedVectorWidth width(GetParam());
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> unit(0.0F, 1.0F);
+  std::uniform_int_distribution<int> places(0, 30);
+  const auto stored = [](Extended value) { return value.toFloat(); };
+  int learned[3] = {};
+  int scaled[3] = {};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int kind = trial % 3;
+    const int count = 8 * (1 + trial % 8);
+    const float rate = kind == 2 ? 1e38F : 0.1F;
+    float inputs[64];
+    float row[64];
+    for (int k = 0; k < count; ++k) {
+      inputs[k] = k % 4 == 0 ? 0.0F : unit(random);
+      row[k] = kind == 1 && inputs[k] != 0 ? std::ldexp(rate * inputs[k], -places(random))
+               : kind == 2                    ? 4.0F * unit(random)
+                                              : unit(random) / 64.0F;
+    }
+    float sum = kind == 2 ? 3e38F * unit(random) : 0.0F;
+    // The extended unit, term by term.
+    float expectedRow[64];
+    float expectedSum = sum;
+    bool finite = true;
+    for (int k = 0; k < count; ++k) {
+      expectedRow[k] = soft_extended::multiplyAddStoredAnyValues(rate, inputs[k], row[k]);
+      expectedSum = stored(Extended::fromFloat(expectedSum) + Extended::fromFloat(expectedRow[k]));
+      finite &= std::isfinite(expectedRow[k]) && std::isfinite(expectedSum);
+    }
+    float got[64];
+    std::copy(row, row + count, got);
+    float gotSum = sum;
+    if (soft_extended::learnRowStored(got, inputs, rate, count, gotSum)) {
+      ++learned[kind];
+      ASSERT_TRUE(finite) << "trial " << trial;
+      ASSERT_EQ(hex(gotSum), hex(expectedSum)) << "trial " << trial;
+      for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(hex(got[k]), hex(expectedRow[k])) << "trial " << trial << " term " << k;
+      }
+    } else {
+      ASSERT_EQ(hex(gotSum), hex(sum));
+    }
+    // The scaling, by a scale that pushes some rows beyond the largest single.
+    const float scale = kind == 2 ? 3e38F * unit(random) : 1.0F / (1.0F + unit(random));
+    bool scaledFinite = true;
+    for (int k = 0; k < count; ++k) {
+      expectedRow[k] = stored(Extended::fromFloat(row[k]) * Extended::fromFloat(scale));
+      scaledFinite &= std::isfinite(expectedRow[k]);
+    }
+    std::copy(row, row + count, got);
+    if (soft_extended::scaleRowStored(got, scale, count)) {
+      ++scaled[kind];
+      ASSERT_TRUE(scaledFinite) << "trial " << trial;
+      for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(hex(got[k]), hex(expectedRow[k])) << "trial " << trial << " term " << k;
+      }
+    }
+  }
+  // A Run's rows and the ties take the short way; the rows beyond the range do not.
+  for (int kind = 0; kind < 2; ++kind) {
+    EXPECT_GE(learned[kind], 990) << kind;
+    EXPECT_GE(scaled[kind], 990) << kind;
+  }
+  EXPECT_LE(learned[2], 100);
+  EXPECT_LE(scaled[2], 500);
+}
+
 ZORVANE_AT_EVERY_VECTOR_WIDTH(ExtendedSideBySide);
 
 #if ZORVANE_LONG_DOUBLE_IS_EXTENDED
