@@ -405,11 +405,14 @@ inline bool roundedToHalfway(double a, double b, double rounded) {
 
 }  // namespace six_byte_carried
 
+// Many sums side by side keep the unit busy without the two-sum steps on every term: the
+// branch on the halfway point costs less here.
 inline double SixByteReal::sumCarriedInRange(double a, double b) {
   using namespace six_byte_carried;
   const double rounded = a + b;
-  if (roundedToHalfway(a, b, rounded)) [[unlikely]] return halfwaySum(a, b, rounded);
-  return roundedTo40(bitsOf(rounded));
+  const std::uint64_t bits = bitsOf(rounded);
+  if ((bits & kBelow) == kHalfway) [[unlikely]] return halfwaySum(a, b, rounded);
+  return roundedTo40(bits);
 }
 
 inline double SixByteReal::sumCarried(double a, double b, std::uint64_t& outOfRange) {
