@@ -222,8 +222,8 @@ void learnCarried(const CarriedRow& inputs, CarriedRow& row) {
 }
 
 #else
-// A row of singles, from index 1 on to values[0 ..]: the row's lanes take whole blocks of
-// eight (and the extended unit's own sums need none).
+// A row of singles, from index 1 on to values[0 ..], for the rows' lanes (which the
+// extended unit's own sums need not).
 struct SingleRow {
   float values[kUnitCount];
 
@@ -236,8 +236,7 @@ struct SingleRow {
 };
 
 bool rowInSingleLanes() {
-  return !ZORVANE_HARDWARE_EXTENDED && vectorLanesInUse() && state.inputCount > 0 &&
-         state.inputCount <= kUnitCount && state.inputCount % 8 == 0;
+  return !ZORVANE_HARDWARE_EXTENDED && state.inputCount > 0 && state.inputCount <= kUnitCount;
 }
 
 // The learning steps of the current unit's row where the rate is a single (a unit fires

@@ -324,19 +324,14 @@ float multiplyAddStoredAnyValues(float a, float b, float c);
   const std::uint64_t field = (bits >> 52) & 0x7FFU;
   constexpr std::uint64_t kBelowSingle = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
-  // Where the sum is exact (its rounding error, found by the two-sum steps, is zero),
-  // storing it is one rounding of the exact value too. Terms a few places apart land
-  // exactly halfway often, so both tests come before the one branch: a branch on the
-  // halfway point alone would be a coin toss on such terms.
-  const double fromC = sum - product;
-  const double error = (product - (sum - fromC)) + (static_cast<double>(c) - fromC);
-  const auto inRange = static_cast<unsigned>(field - 897 < 254);
-  const auto notHalfway = static_cast<unsigned>((bits & kBelowSingle) != kHalfway);
-  const auto exact = static_cast<unsigned>(error == 0.0);
-  if (((inRange & notHalfway) | exact) != 0) [[likely]] {
+  if (field - 897 < 254 && (bits & kBelowSingle) != kHalfway) {
     return static_cast<float>(sum);
   }
-  return multiplyAddStoredAnyValues(a, b, c);
+  // Where the sum is exact (its rounding error, found by the two-sum steps, is zero),
+  // storing it is one rounding of the exact value too.
+  const double fromC = sum - product;
+  const double error = (product - (sum - fromC)) + (static_cast<double>(c) - fromC);
+  return error == 0.0 ? static_cast<float>(sum) : multiplyAddStoredAnyValues(a, b, c);
 #endif
 }
 [[gnu::always_inline]] inline float multiplyAddStored(float a, float b, float c) {

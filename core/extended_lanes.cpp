@@ -1,11 +1,13 @@
 #include "core/extended_lanes.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/eight_lanes.h"
+#include "core/extended.h"
 
 namespace {
 
@@ -138,13 +140,27 @@ struct ScaleRowStored {
 
 }  // namespace
 
+// One lane at a time, or for a row of no whole blocks, the row's terms take
+// multiplyAddStored and multiplyStored themselves, and its sum the singles' own sums.
 bool soft_extended::learnRowStored(float* row, const float* inputs, float rate, int count,
                                    float& sum) {
 #if FLT_EVAL_METHOD != 0
   (void)row, (void)inputs, (void)rate, (void)count, (void)sum;
   return false;
 #else
-  return atChosenWidth<LearnRowStored>(row, inputs, rate, count, &sum);
+  if (vectorLanesInUse() && count % 8 == 0) {
+    return atChosenWidth<LearnRowStored>(row, inputs, rate, count, &sum);
+  }
+  float carried = sum;
+  bool normal = true;
+  for (int k = 0; k < count; ++k) {
+    row[k] = multiplyAddStored(rate, inputs[k], row[k]);
+    carried += row[k];
+    normal &= std::isnormal(carried);
+  }
+  if (!normal) return false;
+  sum = carried;
+  return true;
 #endif
 }
 
@@ -153,7 +169,15 @@ bool soft_extended::scaleRowStored(float* row, float scale, int count) {
   (void)row, (void)scale, (void)count;
   return false;
 #else
-  return atChosenWidth<ScaleRowStored>(row, scale, count);
+  if (vectorLanesInUse() && count % 8 == 0) {
+    return atChosenWidth<ScaleRowStored>(row, scale, count);
+  }
+  bool finite = true;
+  for (int k = 0; k < count; ++k) {
+    row[k] = multiplyStored(row[k], scale);
+    finite &= std::isfinite(row[k]);
+  }
+  return finite;
 #endif
 }
 

@@ -10,12 +10,12 @@ namespace soft_extended {
 // unchanged, where one would not.
 bool sumProductsStored(float* sums, const double* products, int stride, int count, int units);
 
-// A learning unit's row of `count` singles, a multiple of eight: row[k] := rate * inputs[k] +
-// row[k] as multiplyAddStored stores it, then sum := sum + row[k] in turn as addStored
-// stores it; false, with the row of no use and sum unchanged, where one would not take the
-// doubles' short way there or would leave the single's normal range.
+// A learning unit's row of `count` singles: row[k] := rate * inputs[k] + row[k] as
+// multiplyAddStored stores it, then sum := sum + row[k] in turn as addStored stores it;
+// false, with the row of no use and sum unchanged, where one would not take the doubles'
+// short way there, or a weight would leave the single's range or a sum its normal range.
 bool learnRowStored(float* row, const float* inputs, float rate, int count, float& sum);
 // row[k] := row[k] * scale as multiplyStored stores it; false, the row then of no use, where
-// a product lies beyond the single's range.
+// a product may lie beyond the single's range.
 bool scaleRowStored(float* row, float scale, int count);
 }  // namespace soft_extended
