@@ -155,28 +155,26 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
 
 constexpr int kSideBySide = ZORVANE_REAL48 ? 4 : 8;
 
-// The learning steps of the current unit's row on the build's own fast path, false where
-// there is none: the caller then takes the general operations in the same order.
 #if ZORVANE_REAL48
 // A row of Reals carried as doubles, from index 1 on to values[0 ..], with zeros in the
-// lanes after it.
+// lanes after it: `count` of them, at most a row of the matrix.
 struct CarriedRow {
   double values[kUnitCount + 8];
 
   void take(const OneBased<Real, kUnitCount>& reals, int count) {
+    count = std::clamp(count, 0, kUnitCount);
     for (int k = 0; k < count; ++k) values[k] = SixByteReal::carried(reals[k + 1].bits48());
     for (int k = count; k < count + 8; ++k) values[k] = 0;
   }
   void store(OneBased<Real, kUnitCount>& reals, int count) const {
+    count = std::clamp(count, 0, kUnitCount);
     for (int k = 0; k < count; ++k) reals[k + 1] = SixByteReal::fromCarried(values[k]);
   }
 };
 
 // The rows' lanes take at most a row of the matrix.
 bool rowFitsTheLanes() { return state.inputCount >= 0 && state.inputCount <= kUnitCount; }
-#endif
 
-#if ZORVANE_REAL48
 // learn on the current unit's row carried as doubles, from `inputs` and `row` as the state
 // holds them, where the doubles give the same bits; else by the general operations in the
 // same order. `row` then holds the unit's weights again. The row's terms are independent

@@ -119,11 +119,6 @@ struct CarriedLanes {
     const auto below = (magnitude < 0x1p-128) & (magnitude != 0);
     notes |= (Unsigned)(beyond | below);  // NOLINT: the comparisons' masks
   }
-  [[gnu::always_inline]] static bool noneSet(const Unsigned& notes) {
-    std::uint64_t any = 0;
-    for (int k = 0; k < Width; ++k) any |= notes[k];
-    return any >> 63 == 0;
-  }
 };
 
 template <int Width>
@@ -148,7 +143,7 @@ struct LearnRowInRange {
       Lanes::noteOutOfRange(declined, sum);
       std::memcpy(row + k, &sum, sizeof sum);
     }
-    return Lanes::noneSet(declined);
+    return !anyTopBit<Width>(declined);
   }
 };
 
@@ -166,7 +161,7 @@ struct ScaleRowInRange {
       Lanes::noteOutOfRange(declined, product);
       std::memcpy(row + k, &product, sizeof product);
     }
-    return Lanes::noneSet(declined);
+    return !anyTopBit<Width>(declined);
   }
 };
 
@@ -203,7 +198,7 @@ struct RowSumInRange {
       Lanes::noteOutOfRange(declined, after);
     }
     *sum = carried[0];
-    return Lanes::noneSet(declined);
+    return !anyTopBit<Width>(declined);
   }
 };
 
