@@ -20,14 +20,39 @@ std::int16_t windowBound(int cell, int distance) {
   return static_cast<std::int16_t>(std::clamp(cell + distance, 1, kSheetSide));
 }
 
-// True where the unit fired and so learned.
-bool handleFiredUnit() {
+// a - b as the operators give it, by a shorter way where that gives the same bits: for
+// SixByteReals through doubles, for singles as -1 * b + a (the product exact, its sum
+// rounded once as the difference is).
+Real difference(const Real& a, const Real& b) {
+#if ZORVANE_REAL48
+  std::uint64_t outOfRange = 0;
+  const double carried = SixByteReal::sumCarried(SixByteReal::carried(a.bits48()),
+                                                 -SixByteReal::carried(b.bits48()), outOfRange);
+  return outOfRange == 0 ? SixByteReal::fromCarried(carried) : a - b;
+#else
+  return Single::stored(multiplyAddStored(-1.0F, b.value(), a.value()));
+#endif
+}
+
+// Whether an activation reaches the threshold. Two singles compare in the Evaluation type
+// as they do themselves, widening being exact.
+bool reachesThreshold(const Real& activation) {
+#if ZORVANE_REAL48
+  return activation >= kFiringThreshold;
+#else
+  return activation.value() >= kFiringThreshold.value();
+#endif
+}
+
+// True where the unit fired and so learned, by `learnUnit` (learn, or its way on kept rows).
+template <class Learn>
+bool handleFiredUnit(Learn&& learnUnit) {
   const int u = state.currentUnit;
   if (state.fired[u] != 1) return false;
   inhibitNeighbours();
   state.activation[u] = Real(0);
   state.weightSum = Real(0);
-  learn();
+  learnUnit();
   state.fired[u] = 0;
   return true;
 }
@@ -130,66 +155,139 @@ bool sumSideBySide(int first, const Terms& terms, Real* sums) {
 
 constexpr int kSideBySide = ZORVANE_REAL48 ? 4 : 8;
 
-// The learning steps of the current unit's row on the build's own fast path, false where
-// there is none: the caller then takes the general operations in the same order.
+#if ZORVANE_REAL48
+// A row of Reals carried as doubles, from index 1 on to values[0 ..], with zeros in the
+// lanes after it: `count` of them, at most a row of the matrix.
+struct CarriedRow {
+  double values[kUnitCount + 8];
+
+  void take(const OneBased<Real, kUnitCount>& reals, int count) {
+    count = std::clamp(count, 0, kUnitCount);
+    for (int k = 0; k < count; ++k) values[k] = SixByteReal::carried(reals[k + 1].bits48());
+    for (int k = count; k < count + 8; ++k) values[k] = 0;
+  }
+  void store(OneBased<Real, kUnitCount>& reals, int count) const {
+    count = std::clamp(count, 0, kUnitCount);
+    for (int k = 0; k < count; ++k) reals[k + 1] = SixByteReal::fromCarried(values[k]);
+  }
+};
+
+// The rows' lanes take at most a row of the matrix.
+bool rowFitsTheLanes() { return state.inputCount >= 0 && state.inputCount <= kUnitCount; }
+
+// learn on the current unit's row carried as doubles, from `inputs` and `row` as the state
+// holds them, where the doubles give the same bits; else by the general operations in the
+// same order. `row` then holds the unit's weights again. The row's terms are independent
+// of one another and go side by side; the row sum then takes them in order.
+void learnCarried(const CarriedRow& inputs, CarriedRow& row) {
+  const int u = state.currentUnit;
+  auto& weights = state.weights[u];
+  const int count = state.inputCount;
+  // The first product of every step's term is the same: it is formed once, in the type
+  // the expression forms it in.
+  const auto rate = Real(state.fired[u]) * state.learningRate;
+  double weightSum = SixByteReal::carried(state.weightSum.bits48());
+  const bool carried = rowFitsTheLanes() &&
+                       six_byte_carried::learnRowInRange(row.values, inputs.values,
+                                                         SixByteReal::carried(rate.bits48()),
+                                                         count) &&
+                       six_byte_carried::rowSumInRange(weightSum, row.values, count);
+  if (carried) {
+    state.weightSum = SixByteReal::fromCarried(weightSum);
+  } else {
+    for (int i = 1; i <= count; ++i) {
+      weights[i] = rate * state.inputVector[i] + weights[i];
+      state.weightSum = state.weightSum + weights[i];
+    }
+  }
+  // A row summing to 0 (only with negative parameters) has no scale factor: it stays.
+  if (state.weightSum == Real(0)) {
+    if (carried) row.store(weights, count);
+  } else {
+    state.weightSum = state.normalization / state.weightSum;
+    if (carried) {
+      const CarriedRow learned = row;
+      if (six_byte_carried::scaleRowInRange(
+              row.values, SixByteReal::carried(state.weightSum.bits48()), count)) {
+        row.store(weights, count);
+        return;
+      }
+      learned.store(weights, count);
+    }
+    for (int i = 1; i <= count; ++i) weights[i] = weights[i] * state.weightSum;
+  }
+  if (!carried && rowFitsTheLanes()) row.take(weights, count);
+}
+
+#else
+// A row of singles, from index 1 on to values[0 ..], for the rows' lanes (which the
+// extended unit's own sums need not).
+struct SingleRow {
+  float values[kUnitCount];
+
+  void take(const OneBased<Real, kUnitCount>& reals) {
+    for (int k = 0; k < state.inputCount; ++k) values[k] = reals[k + 1].value();
+  }
+  void store(OneBased<Real, kUnitCount>& reals) const {
+    for (int k = 0; k < state.inputCount; ++k) reals[k + 1] = Single::fromFloat(values[k]);
+  }
+};
+
+bool rowInSingleLanes() {
+  return !ZORVANE_HARDWARE_EXTENDED && state.inputCount > 0 && state.inputCount <= kUnitCount;
+}
+
+// The learning steps of the current unit's row where the rate is a single (a unit fires
+// with 1, so it is the learning rate itself): each term as three singles, the same value as
+// the expression in the Evaluation type. False where it is not: the caller then takes the
+// general operations in the same order.
 template <class Rate>
 bool learnRow(const Rate& rate) {
   auto& weights = state.weights[state.currentUnit];
-#if ZORVANE_REAL48
-  // Carried as doubles, the row kept apart until no result has left the range.
-  double row[kUnitCount + 1];
-  std::uint64_t outOfRange = 0;
-  const double carriedRate = SixByteReal::carried(rate.bits48());
-  double weightSum = SixByteReal::carried(state.weightSum.bits48());
-  for (int i = 1; i <= state.inputCount; ++i) {
-    row[i] = SixByteReal::multiplyAddCarried(
-        carriedRate, SixByteReal::carried(state.inputVector[i].bits48()),
-        SixByteReal::carried(weights[i].bits48()), outOfRange);
-    weightSum = SixByteReal::sumCarried(weightSum, row[i], outOfRange);
-  }
-  if (outOfRange != 0) return false;
-  for (int i = 1; i <= state.inputCount; ++i) {
-    weights[i] = SixByteReal::fromCarried(row[i]);
-  }
-  state.weightSum = SixByteReal::fromCarried(weightSum);
-  return true;
-#else
-  // Where the rate is a single (a unit fires with 1, so it is the learning rate itself):
-  // each term as three singles, the same value as the expression in the Evaluation type.
   const float singleRate = toFloat(rate);
   if (!(widen(singleRate) == rate)) return false;
+  if (rowInSingleLanes()) {
+    SingleRow row;
+    SingleRow inputs;
+    row.take(weights);
+    inputs.take(state.inputVector);
+    float weightSum = state.weightSum.value();
+    if (soft_extended::learnRowStored(row.values, inputs.values, singleRate, state.inputCount,
+                                      weightSum)) {
+      row.store(weights);
+      state.weightSum = Single::fromFloat(weightSum);
+      return true;
+    }
+  }
+  // The row sum also kept apart from the state, which every term writes, so that each term
+  // waits on the sum before it, not on the sum's way through memory.
+  float weightSum = state.weightSum.value();
   for (int i = 1; i <= state.inputCount; ++i) {
-    weights[i] = Single::stored(
+    const Single weight = Single::stored(
         multiplyAddStored(singleRate, state.inputVector[i].value(), weights[i].value()));
-    state.weightSum = Single::stored(addStored(state.weightSum.value(), weights[i].value()));
+    weights[i] = weight;
+    const Single sum = Single::stored(addStored(weightSum, weight.value()));
+    state.weightSum = sum;
+    weightSum = sum.value();
   }
   return true;
-#endif
 }
 
 void scaleWeights() {
   auto& weights = state.weights[state.currentUnit];
-#if ZORVANE_REAL48
-  double row[kUnitCount + 1];
-  std::uint64_t outOfRange = 0;
-  const double scale = SixByteReal::carried(state.weightSum.bits48());
-  for (int i = 1; i <= state.inputCount; ++i) {
-    row[i] = SixByteReal::productCarried(SixByteReal::carried(weights[i].bits48()), scale,
-                                         outOfRange);
-  }
-  if (outOfRange == 0) {
-    for (int i = 1; i <= state.inputCount; ++i) {
-      weights[i] = SixByteReal::fromCarried(row[i]);
+  if (rowInSingleLanes()) {
+    SingleRow row;
+    row.take(weights);
+    if (soft_extended::scaleRowStored(row.values, state.weightSum.value(), state.inputCount)) {
+      row.store(weights);
+      return;
     }
-    return;
   }
-  for (int i = 1; i <= state.inputCount; ++i) weights[i] = weights[i] * state.weightSum;
-#else
   for (int i = 1; i <= state.inputCount; ++i) {
     weights[i] = Single::stored(multiplyStored(weights[i].value(), state.weightSum.value()));
   }
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -221,6 +319,12 @@ namespace {
 // SixByteReal's rounded product, or the exact product of two singles), and formed again for
 // a unit that learned. Each cycle's sums then take only the sums. (With the hardware's
 // extended unit a term costs no more than reading a kept product would.)
+#if ZORVANE_REAL48
+// The weights of Network 1 carried as doubles while it runs, row by row as the state holds
+// them; kept apart from the stack, which the page keeps small.
+CarriedRow keptWeights[kUnitCount + 1];
+#endif
+
 class Network1Sums {
  public:
   Network1Sums() {
@@ -229,7 +333,22 @@ class Network1Sums {
     for (int i = 1; i <= state.inputCount; ++i) {
       if (!(state.inputVector[i] == Real(0))) inputs_[count_++] = static_cast<std::int16_t>(i);
     }
+#if ZORVANE_REAL48
+    inputsCarried_.take(state.inputVector, state.inputCount);
+    for (int u = 1; u <= kUnitCount; ++u) keptWeights[u].take(state.weights[u], state.inputCount);
+#endif
     for (int u = 1; u <= kUnitCount; ++u) form(u);
+  }
+
+  // learn, on the rows carried as doubles where the build has them.
+  void learn() {
+#if ZORVANE_REAL48
+    if (usable_) {
+      learnCarried(inputsCarried_, keptWeights[state.currentUnit]);
+      return;
+    }
+#endif
+    ::learn();
   }
 
   // The row's products, and whether its sums may take them (see accumulate).
@@ -239,10 +358,9 @@ class Network1Sums {
     std::uint64_t outOfRange = 0;
     double magnitudes = 0;
     for (int t = 0; t < count_; ++t) {
-      const int i = inputs_[t];
+      const int k = inputs_[t] - 1;
       const double product = SixByteReal::productCarried(
-          SixByteReal::carried(state.weights[u][i].bits48()),
-          SixByteReal::carried(state.inputVector[i].bits48()), outOfRange);
+          keptWeights[u].values[k], inputsCarried_.values[k], outOfRange);
       products_[t][u] = product;
       const double magnitude = std::fabs(product);
       outOfRange |= static_cast<std::uint64_t>(magnitude != 0 && magnitude < kSmallestTerm);
@@ -296,18 +414,16 @@ class Network1Sums {
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
     if (vectorLanesInUse()) {
-#if ZORVANE_REAL48
       const int units = (last - u + 1) / kSideBySide * kSideBySide;
+#if ZORVANE_REAL48
       six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
-      u += units;
 #else
-      for (; u + kSideBySide - 1 <= last; u += kSideBySide) {
-        if (!soft_extended::sumEightProductsStored(sums + u, &products_[0][u], kUnitCount + 1,
-                                                   count_)) {
-          return false;
-        }
+      if (!soft_extended::sumProductsStored(sums + u, &products_[0][u], kUnitCount + 1, count_,
+                                            units)) {
+        return false;
       }
 #endif
+      u += units;
     }
     for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
     for (; u <= last; ++u) sumSideBySide<1>(u, sums);
@@ -339,6 +455,9 @@ class Network1Sums {
 
   bool usable_ = false;
   int count_ = 0;
+#if ZORVANE_REAL48
+  CarriedRow inputsCarried_;
+#endif
   std::int16_t inputs_[kUnitCount] = {};
   double products_[kUnitCount][kUnitCount + 1];  // [term][unit]
   bool rowInRange_[kUnitCount + 1] = {};
@@ -348,6 +467,7 @@ class Network1Sums {
 class Network1Sums {
  public:
   static bool accumulate(int first, int last) { return accumulateInputs(first, last); }
+  static void learn() { ::learn(); }
   static void form(int /*unit*/) {}
 };
 #endif
@@ -359,7 +479,7 @@ void runNetwork1() {
   countFromTo(state.cycle, 1, state.net1Cycles, [&products] {
     evaluateUnits(products.accumulate(1, state.net1UnitCount));
     countFromTo(state.currentUnit, 1, state.net1UnitCount, [&products] {
-      if (handleFiredUnit()) products.form(state.currentUnit);
+      if (handleFiredUnit([&products] { products.learn(); })) products.form(state.currentUnit);
     });
     networkDisplay.hiddenBars();
   });
@@ -373,7 +493,7 @@ void accumulateInput() {
 
 void testFiring() {
   const int u = state.currentUnit;
-  if (state.activation[u] >= kFiringThreshold) {
+  if (reachesThreshold(state.activation[u])) {
     state.fired[u] = 1;
     state.fireCount[u] = static_cast<std::int16_t>(state.fireCount[u] + 1);
     state.sumFirings = static_cast<std::int16_t>(state.sumFirings + 1);
@@ -398,7 +518,7 @@ void inhibitNeighbours() {
       cellToUnit();
       const int n = state.flatIndex;
       if (n != u) {
-        state.activation[n] = state.activation[n] - state.inhibition;
+        state.activation[n] = difference(state.activation[n], state.inhibition);
         state.fired[n] = 0;
       }
     }
@@ -407,6 +527,15 @@ void inhibitNeighbours() {
 
 void learn() {
   const int u = state.currentUnit;
+#if ZORVANE_REAL48
+  CarriedRow inputs;
+  CarriedRow row;
+  if (rowFitsTheLanes()) {
+    inputs.take(state.inputVector, state.inputCount);
+    row.take(state.weights[u], state.inputCount);
+  }
+  learnCarried(inputs, row);
+#else
   // The first product of every step's term is the same: it is formed once, in the type
   // the expression forms it in.
   const auto rate = Real(state.fired[u]) * state.learningRate;
@@ -420,4 +549,5 @@ void learn() {
   if (state.weightSum == Real(0)) return;
   state.weightSum = state.normalization / state.weightSum;
   scaleWeights();
+#endif
 }

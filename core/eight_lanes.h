@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/vector_width.h"
 
@@ -18,6 +19,27 @@ struct Register {
   typedef double Doubles __attribute__((vector_size(8 * Width)));
   typedef std::uint64_t Unsigned __attribute__((vector_size(8 * Width)));
 };
+
+// An eight-lane note folded into a vector of `Width` lanes, the machine's register: a note
+// carried from term to term in eight lanes wider than the register went through memory.
+template <int Width>
+[[gnu::always_inline]] inline void foldInto(typename Register<Width>::Unsigned& notes,
+                                            const EightUnsigned& lanes) {
+  for (int k = 0; k < 8; k += Width) {
+    typename Register<Width>::Unsigned piece;
+    std::memcpy(&piece, reinterpret_cast<const char*>(&lanes) + sizeof(std::uint64_t) * k,
+                sizeof piece);
+    notes |= piece;
+  }
+}
+
+// Whether any lane of `Width` has its top bit set.
+template <int Width>
+[[gnu::always_inline]] inline bool anyTopBit(const typename Register<Width>::Unsigned& lanes) {
+  std::uint64_t any = 0;
+  for (int k = 0; k < Width; ++k) any |= lanes[k];
+  return any >> 63 != 0;
+}
 
 // Whether any lane has its top bit set: a lane's test noted without a branch on the way.
 [[gnu::always_inline]] inline bool anyTopBit(const EightUnsigned& lanes) {

@@ -80,7 +80,162 @@ struct SumEightsInRange {
   }
 };
 
+// The lanes' part of SixByteReal's carried operations: each result rounded to 40 bits, and
+// a lane's note (its top bit) set where the double's way does not give the 48-bit result.
+// The vectors go by reference: always inlined, no call passes them.
+template <int Width>
+struct CarriedLanes {
+  using Doubles = typename Register<Width>::Doubles;
+  using Unsigned = typename Register<Width>::Unsigned;
+
+  // Halfway away from zero, as six_byte_carried::roundedTo40.
+  [[gnu::always_inline]] static void roundTo40(Doubles& value) {
+    using six_byte_carried::kBelow;
+    using six_byte_carried::kHalfway;
+    // NOLINTNEXTLINE: a vector cast keeps the bits
+    value = (Doubles)(((Unsigned)value + kHalfway) & ~kBelow);
+  }
+  // Where the double lies halfway between two SixByteReals.
+  [[gnu::always_inline]] static void noteHalfway(Unsigned& notes, const Doubles& value) {
+    using six_byte_carried::kBelow;
+    using six_byte_carried::kHalfway;
+    notes |= (((Unsigned)value & kBelow) ^ kHalfway) - 1;  // NOLINT: the same
+  }
+  // Where the double's sum `rounded` lies halfway and its error (the two-sum steps) is not 0.
+  [[gnu::always_inline]] static void noteRoundedToHalfway(Unsigned& notes, const Doubles& a,
+                                                          const Doubles& b,
+                                                          const Doubles& rounded) {
+    using six_byte_carried::kBelow;
+    using six_byte_carried::kHalfway;
+    const Doubles back = rounded - a;
+    const Doubles error = (a - (rounded - back)) + (b - back);
+    notes |= ((((Unsigned)rounded & kBelow) ^ kHalfway) - 1) & (Unsigned)(error != 0);  // NOLINT
+  }
+  // Beyond the range or below it, as six_byte_carried::outOfRange, in the doubles' own
+  // comparisons (the baseline's vectors have none of 64-bit words).
+  [[gnu::always_inline]] static void noteOutOfRange(Unsigned& notes, const Doubles& value) {
+    const auto magnitude = (Doubles)((Unsigned)value & ~(std::uint64_t{1} << 63));  // NOLINT
+    const auto beyond = magnitude >= 0x1p127;
+    const auto below = (magnitude < 0x1p-128) & (magnitude != 0);
+    notes |= (Unsigned)(beyond | below);  // NOLINT: the comparisons' masks
+  }
+};
+
+template <int Width>
+struct LearnRowInRange {
+  [[gnu::always_inline]] bool operator()(double* row, const double* inputs, double rate,
+                                         int count) const {
+    using Lanes = CarriedLanes<Width>;
+    typename Lanes::Unsigned declined = {};
+    for (int k = 0; k < count; k += Width) {
+      typename Lanes::Doubles product;
+      typename Lanes::Doubles weight;
+      std::memcpy(&product, inputs + k, sizeof product);
+      std::memcpy(&weight, row + k, sizeof weight);
+      product *= rate;
+      // A product halfway in the double may have been rounded there: the integers decide.
+      Lanes::noteHalfway(declined, product);
+      Lanes::roundTo40(product);
+      typename Lanes::Doubles sum = product + weight;
+      Lanes::noteRoundedToHalfway(declined, product, weight, sum);
+      Lanes::roundTo40(sum);
+      Lanes::noteOutOfRange(declined, product);
+      Lanes::noteOutOfRange(declined, sum);
+      std::memcpy(row + k, &sum, sizeof sum);
+    }
+    return !anyTopBit<Width>(declined);
+  }
+};
+
+template <int Width>
+struct ScaleRowInRange {
+  [[gnu::always_inline]] bool operator()(double* row, double scale, int count) const {
+    using Lanes = CarriedLanes<Width>;
+    typename Lanes::Unsigned declined = {};
+    for (int k = 0; k < count; k += Width) {
+      typename Lanes::Doubles product;
+      std::memcpy(&product, row + k, sizeof product);
+      product *= scale;
+      Lanes::noteHalfway(declined, product);
+      Lanes::roundTo40(product);
+      Lanes::noteOutOfRange(declined, product);
+      std::memcpy(row + k, &product, sizeof product);
+    }
+    return !anyTopBit<Width>(declined);
+  }
+};
+
+// The longest row the lanes take.
+constexpr int kLongestRow = 64;
+
+// One sum after the other in a vector register's first lane, each kept: its rounding stays
+// among the vector unit's operations, which take less time than the way to the integer
+// unit and back, and each sum waits on the one before, so that the sums alone are on
+// that way. The tests follow, side by side on the kept sums.
+template <int Width>
+struct RowSumInRange {
+  [[gnu::always_inline]] bool operator()(double* sum, const double* row, int count) const {
+    using Lanes = CarriedLanes<Width>;
+    double sums[kLongestRow + 1 + Width];
+    typename Register<2>::Doubles carried = {*sum, 0};
+    sums[0] = *sum;
+    for (int k = 0; k < count; ++k) {
+      carried += typename Register<2>::Doubles{row[k], 0};
+      CarriedLanes<2>::roundTo40(carried);
+      sums[k + 1] = carried[0];
+    }
+    // Past the row its zeros leave the last sum as it is.
+    for (int k = count + 1; k <= count + Width; ++k) sums[k] = carried[0];
+    typename Lanes::Unsigned declined = {};
+    for (int k = 0; k < count; k += Width) {
+      typename Lanes::Doubles before;
+      typename Lanes::Doubles term;
+      typename Lanes::Doubles after;
+      std::memcpy(&before, sums + k, sizeof before);
+      std::memcpy(&term, row + k, sizeof term);
+      std::memcpy(&after, sums + k + 1, sizeof after);
+      Lanes::noteRoundedToHalfway(declined, before, term, before + term);
+      Lanes::noteOutOfRange(declined, after);
+    }
+    *sum = carried[0];
+    return !anyTopBit<Width>(declined);
+  }
+};
+
+constexpr int roundedUpToEight(int count) { return (count + 7) / 8 * 8; }
+
 }  // namespace
+
+// One lane at a time, SixByteReal's carried operations themselves take the rows.
+bool six_byte_carried::learnRowInRange(double* row, const double* inputs, double rate,
+                                       int count) {
+  if (vectorLanesInUse()) {
+    return atChosenWidth<LearnRowInRange>(row, inputs, rate, roundedUpToEight(count));
+  }
+  std::uint64_t outOfRange = 0;
+  for (int k = 0; k < count; ++k) {
+    row[k] = SixByteReal::multiplyAddCarried(rate, inputs[k], row[k], outOfRange);
+  }
+  return outOfRange == 0;
+}
+
+bool six_byte_carried::scaleRowInRange(double* row, double scale, int count) {
+  if (vectorLanesInUse()) {
+    return atChosenWidth<ScaleRowInRange>(row, scale, roundedUpToEight(count));
+  }
+  std::uint64_t outOfRange = 0;
+  for (int k = 0; k < count; ++k) row[k] = SixByteReal::productCarried(row[k], scale, outOfRange);
+  return outOfRange == 0;
+}
+
+bool six_byte_carried::rowSumInRange(double& sum, const double* row, int count) {
+  if (vectorLanesInUse() && count <= kLongestRow) {
+    return atChosenWidth<RowSumInRange>(&sum, row, count);
+  }
+  std::uint64_t outOfRange = 0;
+  for (int k = 0; k < count; ++k) sum = SixByteReal::sumCarried(sum, row[k], outOfRange);
+  return outOfRange == 0;
+}
 
 void six_byte_carried::sumEightsInRange(double* sums, const double* terms, int stride, int count,
                                         int units) {

@@ -1,5 +1,5 @@
-// The eight-lane sums of carried SixByteReal terms: the fast path of the kept products'
-// sums that must give the bits SixByteReal::sumCarriedInRange gives.
+// The lanes of carried SixByteReals: the kept products' sums and a learning unit's row, fast
+// paths that must give the bits of SixByteReal's carried operations.
 #pragma once
 
 namespace six_byte_carried {
@@ -7,4 +7,17 @@ namespace six_byte_carried {
 // for every t from 0 to count - 1 in turn, each sum as SixByteReal::sumCarriedInRange gives
 // it.
 void sumEightsInRange(double* sums, const double* terms, int stride, int count, int units);
+
+// A learning step of a row of `count` values: row[k] := rate * inputs[k] + row[k], the
+// product and then the sum as SixByteReal::multiplyAddCarried gives them. `count` is
+// rounded up to a multiple of eight, the lanes beyond it zeros in both. False where a
+// product lay halfway in the double, a sum lay halfway by rounding, or a result left the
+// range: the row is then of no use.
+bool learnRowInRange(double* row, const double* inputs, double rate, int count);
+// row[k] := row[k] * scale, as SixByteReal::productCarried gives it, under the same terms.
+bool scaleRowInRange(double* row, double scale, int count);
+// sum := sum + row[k] for k from 0 to count - 1 in turn, each as SixByteReal::sumCarried
+// gives it, the row's eight lanes after it zeros; false, with sum of no use, where one left
+// the range or lay halfway by rounding.
+bool rowSumInRange(double& sum, const double* row, int count);
 }  // namespace six_byte_carried

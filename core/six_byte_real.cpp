@@ -324,27 +324,21 @@ DecimalExpansion SixByteReal::decimalExpansion() const {
 
 void SixByteReal::setRangeHandler(RangeHandler handler) { rangeHandler = handler; }
 
-double SixByteReal::halfwayProduct(double a, double b, std::uint64_t& outOfRange) {
+double SixByteReal::halfwayProduct(double a, double b) {
   std::uint64_t word;
   if (tryProduct(bits48OfCarried(a), bits48OfCarried(b), word)) return carried(word);
-  outOfRange |= 1;
-  return 0;
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 // A sum the double formed exactly is already the halfway case itself: it goes away from
 // zero. Only a sum the double had to round needs the integer sum.
-double SixByteReal::halfwaySum(double a, double b, double rounded, std::uint64_t& outOfRange) {
+double SixByteReal::halfwaySum(double a, double b, double rounded) {
   const double back = rounded - a;
   const double error = (a - (rounded - back)) + (b - back);
+  if (error == 0) return six_byte_carried::roundedTo40(six_byte_carried::bitsOf(rounded));
   std::uint64_t word;
-  if (error == 0) {
-    const double sum = six_byte_carried::roundedTo40(six_byte_carried::bitsOf(rounded));
-    outOfRange |= six_byte_carried::outOfRange(sum);
-    return sum;
-  }
   if (trySum(bits48OfCarried(a), bits48OfCarried(b), 0, word)) return carried(word);
-  outOfRange |= 1;
-  return 0;
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 std::int16_t truncToInt16(SixByteReal value) {

@@ -173,9 +173,11 @@ class SixByteReal {
   static SixByteReal generalSum(SixByteReal a, SixByteReal b, bool subtract);
   static SixByteReal generalProduct(SixByteReal a, SixByteReal b);
   // The carried product and sum where the double's result lies halfway (`rounded` is the
-  // double's sum): formed exactly with the integer operations.
-  static double halfwayProduct(double a, double b, std::uint64_t& outOfRange);
-  static double halfwaySum(double a, double b, double rounded, std::uint64_t& outOfRange);
+  // double's sum): formed exactly with the integer operations, a NaN where beyond or below
+  // the range. Returned, not noted through a reference, so that the callers' notes stay in
+  // registers rather than in memory on every term.
+  static double halfwayProduct(double a, double b);
+  static double halfwaySum(double a, double b, double rounded);
 
   std::uint16_t halves_[3] = {};
 };
@@ -383,29 +385,43 @@ inline std::uint64_t SixByteReal::bits48OfCarried(double value) {
 inline double SixByteReal::productCarried(double a, double b, std::uint64_t& outOfRange) {
   using namespace six_byte_carried;
   const std::uint64_t bits = bitsOf(a * b);
-  if ((bits & kBelow) == kHalfway) [[unlikely]] return halfwayProduct(a, b, outOfRange);
-  const double product = roundedTo40(bits);
+  const double product =
+      (bits & kBelow) == kHalfway ? halfwayProduct(a, b) : roundedTo40(bits);
   outOfRange |= six_byte_carried::outOfRange(product);
   return product;
 }
 
+namespace six_byte_carried {
+
+// Whether the double's sum `rounded` of a and b lies halfway between two SixByteReals and the
+// double had to round to reach it: only there does the double's way miss the 48-bit sum.
+// Values a few places apart land halfway often, and exactly, so the exactness is tested with
+// the halfway point, by the two-sum steps, without a branch: a branch on the halfway point
+// alone would be a coin toss on such terms.
+inline bool roundedToHalfway(double a, double b, double rounded) {
+  const double back = rounded - a;
+  const double error = (a - (rounded - back)) + (b - back);
+  return static_cast<bool>(static_cast<unsigned>((bitsOf(rounded) & kBelow) == kHalfway) &
+                           static_cast<unsigned>(error != 0));
+}
+
+}  // namespace six_byte_carried
+
+// Many sums side by side keep the unit busy without the two-sum steps on every term: the
+// branch on the halfway point costs less here.
 inline double SixByteReal::sumCarriedInRange(double a, double b) {
   using namespace six_byte_carried;
   const double rounded = a + b;
   const std::uint64_t bits = bitsOf(rounded);
-  if ((bits & kBelow) == kHalfway) [[unlikely]] {
-    std::uint64_t outOfRange = 0;
-    return halfwaySum(a, b, rounded, outOfRange);
-  }
+  if ((bits & kBelow) == kHalfway) [[unlikely]] return halfwaySum(a, b, rounded);
   return roundedTo40(bits);
 }
 
 inline double SixByteReal::sumCarried(double a, double b, std::uint64_t& outOfRange) {
   using namespace six_byte_carried;
   const double rounded = a + b;
-  const std::uint64_t bits = bitsOf(rounded);
-  if ((bits & kBelow) == kHalfway) [[unlikely]] return halfwaySum(a, b, rounded, outOfRange);
-  const double sum = roundedTo40(bits);
+  const double sum = roundedToHalfway(a, b, rounded) ? halfwaySum(a, b, rounded)
+                                                     : roundedTo40(bitsOf(rounded));
   outOfRange |= six_byte_carried::outOfRange(sum);
   return sum;
 }

@@ -34,6 +34,23 @@ class CompetitiveLayerTest : public CoreTest {
   }
 };
 
+// What `steps` leave from the state as it is: the state and the range errors counted. The
+// state is then set back, so that the way under test starts from the same place.
+struct Reference {
+  NetworkState state;
+  int rangeErrors;
+};
+template <class Steps>
+Reference referenceOf(Steps&& steps) {
+  const NetworkState start = state;
+  rangeErrors = 0;
+  steps();
+  Reference reference{state, rangeErrors};
+  state = start;
+  rangeErrors = 0;
+  return reference;
+}
+
 constexpr const char* kLetterA[kSheetSide] = {"00111100", "01000010", "10000001", "10000001",
                                               "11111111", "10000001", "10000001", "10000001"};
 
@@ -374,6 +391,49 @@ TEST_F(CompetitiveLayerTest, InhibitionExampleWithTheDefaults) {
   EXPECT_EQ(state.sumFirings, 3);
 }
 
+// Each inhibited activation is the operators' difference to the bit, zero signs and range
+// errors included: random activations and inhibitions, each near the other (halfway
+// differences), zeros of both signs, and differences beyond the top of the range.
+TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> places(0, 40);
+  state.neighbourX = 8;
+  state.neighbourY = 8;
+#if ZORVANE_REAL48
+  constexpr int kTop = 126;
+#else
+  constexpr int kTop = 127;
+#endif
+  int rowsWithRangeErrors = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const int kind = trial % 4;
+    const double inhibition = kind == 3 ? std::ldexp(1.0, kTop) : unit(random);
+    state.inhibition = Real(inhibition);
+    for (int n = 1; n <= kUnitCount; ++n) {
+      double a = unit(random);
+      if (kind == 1) a = inhibition * (1.0 + std::ldexp(unit(random), -places(random)));
+      if (kind == 2) a = n % 3 == 0 ? 0.0 : n % 3 == 1 ? -0.0 : std::ldexp(a, -places(random));
+      if (kind == 3) a = -std::ldexp(1.0 + unit(random), kTop);
+      state.activation[n] = Real(a);
+    }
+    state.currentUnit = static_cast<std::int16_t>(1 + trial % kUnitCount);
+    const Reference expected = referenceOf([] {
+      for (int n = 1; n <= kUnitCount; ++n) {
+        if (n != state.currentUnit) state.activation[n] = state.activation[n] - state.inhibition;
+      }
+    });
+    rowsWithRangeErrors += expected.rangeErrors > 0 ? 1 : 0;
+    inhibitNeighbours();
+    ASSERT_EQ(rangeErrors, expected.rangeErrors);
+    for (int n = 1; n <= kUnitCount; ++n) {
+      ASSERT_EQ(bitsOf(state.activation[n]), bitsOf(expected.state.activation[n])) << "unit " << n;
+    }
+  }
+  EXPECT_GT(rowsWithRangeErrors, 20);
+}
+
 TEST_F(CompetitiveLayerTest, InhibitionWindowIsCutAtTheSheetAndNeverWraps) {
   struct Case {
     const char* name;
@@ -478,6 +538,72 @@ TEST_F(CompetitiveLayerTest, LearnMovesTheRowTowardsTheInputAndRescalesIt) {
       EXPECT_TRUE(rowEquals(state.weights, state.initialWeights, u)) << "unit " << u;
     }
   }
+}
+
+// A learning step as the general operations take it, term by term in input order.
+void learnByTheOperators() {
+  const int u = state.currentUnit;
+  const auto rate = Real(state.fired[u]) * state.learningRate;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.weights[u][i] = rate * state.inputVector[i] + state.weights[u][i];
+    state.weightSum = state.weightSum + state.weights[u][i];
+  }
+  if (state.weightSum == Real(0)) return;
+  state.weightSum = state.normalization / state.weightSum;
+  for (int i = 1; i <= state.inputCount; ++i) {
+    state.weights[u][i] = state.weights[u][i] * state.weightSum;
+  }
+}
+
+// learn gives every bit of the operators, range errors included: on a Run's rows, on rows
+// whose terms lie a few places apart (sums halfway in a double), and on rows whose sums
+// or products leave the top of the range or pass below its bottom, with every input count.
+TEST_P(CompetitiveLayerAtEveryWidth, LearningIsTheOperatorsTermByTerm) {
+  const ScopedVectorWidth width(GetParam());
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> places(0, 20);
+  enum class Row { run, nearby, top, bottom };
+  int rowsWithRangeErrors = 0;
+  for (int r = 0; r < 400; ++r) {
+    const Row kind = static_cast<Row>(r % 4);
+    SCOPED_TRACE(r);
+    prepare(kLetterA);
+    state.currentUnit = 1 + r % kUnitCount;
+    state.fired[state.currentUnit] = 1;
+    state.inputCount = static_cast<std::int16_t>(r % 7 == 0 ? 1 + r % kUnitCount : kUnitCount);
+    // At the top, weights and products whose sums pass the largest value; at the bottom, a
+    // tiny rate and every other weight nearly cancelling its product, below the smallest
+    // value, the row sum kept inside the range by the others.
+#if ZORVANE_REAL48
+    constexpr int kTop = 127;
+#else
+    constexpr int kTop = 128;
+#endif
+    if (kind == Row::top) state.learningRate = Real(std::ldexp(unit(random), kTop - 1));
+    if (kind == Row::bottom) state.learningRate = Real(std::ldexp(1.0 + unit(random), -118));
+    const double rate = static_cast<double>(valueOf(state.learningRate));
+    for (int i = 1; i <= kUnitCount; ++i) {
+      const double input = static_cast<double>(valueOf(state.inputVector[i]));
+      double w = unit(random);
+      if (kind == Row::nearby) w = std::ldexp(rate * input, -places(random));
+      if (kind == Row::top) w = std::ldexp(w, kTop);
+      if (kind == Row::bottom && i % 2 == 1) w = -rate * input * (1.0 + std::ldexp(w, -30));
+      state.weights[state.currentUnit][i] = Real(w);
+    }
+    state.weightSum = Real(0);
+    const Reference expected = referenceOf(learnByTheOperators);
+    rowsWithRangeErrors += expected.rangeErrors > 0 ? 1 : 0;
+    learn();
+    ASSERT_EQ(rangeErrors, expected.rangeErrors);
+    ASSERT_EQ(bitsOf(state.weightSum), bitsOf(expected.state.weightSum));
+    for (int i = 1; i <= kUnitCount; ++i) {
+      ASSERT_EQ(bitsOf(state.weights[state.currentUnit][i]),
+                bitsOf(expected.state.weights[state.currentUnit][i]))
+          << "input " << i;
+    }
+  }
+  EXPECT_GT(rowsWithRangeErrors, 20);
 }
 
 // Negative parameters can make a row sum to exactly 0: it has no scale factor and is

@@ -221,27 +221,28 @@ TEST(ExtendedEdges, CutToInt16AgreesWithTheComparisons) {
   }
 }
 
-// Eight sums side by side through exact products of singles end as the terms one by one
-// in Extended, or are declined: on ordinary terms, on exact products that tie a sum
-// halfway between two singles (the double's sum is then exact), on products that are no
-// single and land the double's sum halfway while the exact sum is not, and on sums that
-// leave the singles' normal range.
+// Sums side by side (40: four blocks of eight at once, then one) through exact products of
+// singles end as the terms one by one in Extended, or are declined: on ordinary terms, on
+// exact products that tie a sum halfway between two singles (the double's sum is then
+// exact), on products that are no single and land the double's sum halfway while the
+// exact sum is not, and on sums that leave the singles' normal range.
 class ExtendedSideBySide : public ::testing::TestWithParam<VectorWidth> {};
 
-TEST_P(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
+TEST_P(ExtendedSideBySide, SumsAreTheTermsOneByOneOrDeclined) {
   const ScopedVectorWidth width(GetParam());
   std::mt19937 random(5);
   std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
   constexpr int kTerms = 24;
+  constexpr int kUnits = 40;
   int taken = 0;
   int declined = 0;
   for (int trial = 0; trial < 4000; ++trial) {
     const int kind = trial % 4;
-    float a[kTerms][8];
-    float b[kTerms][8];
-    double products[kTerms][8];
-    float sums[8];
-    for (int k = 0; k < 8; ++k) {
+    float a[kTerms][kUnits];
+    float b[kTerms][kUnits];
+    double products[kTerms][kUnits];
+    float sums[kUnits];
+    for (int k = 0; k < kUnits; ++k) {
       sums[k] = kind == 3 ? 3e38F : unit(random);
       for (int t = 0; t < kTerms; ++t) {
         switch (kind) {
@@ -263,28 +264,101 @@ TEST_P(ExtendedSideBySide, EightSumsAreTheTermsOneByOneOrDeclined) {
         products[t][k] = static_cast<double>(a[t][k]) * static_cast<double>(b[t][k]);
       }
     }
-    float expected[8];
-    for (int k = 0; k < 8; ++k) {
+    float expected[kUnits];
+    for (int k = 0; k < kUnits; ++k) {
       expected[k] = sums[k];
       for (int t = 0; t < kTerms; ++t) {
         expected[k] = soft_extended::multiplyAddStoredAnyValues(a[t][k], b[t][k], expected[k]);
       }
     }
-    float got[8];
-    std::copy(sums, sums + 8, got);
-    if (!soft_extended::sumEightProductsStored(got, &products[0][0], 8, kTerms)) {
+    float got[kUnits];
+    std::copy(sums, sums + kUnits, got);
+    if (!soft_extended::sumProductsStored(got, &products[0][0], kUnits, kTerms, kUnits)) {
       ++declined;
-      for (int k = 0; k < 8; ++k) ASSERT_EQ(hex(got[k]), hex(sums[k]));
+      for (int k = 0; k < kUnits; ++k) ASSERT_EQ(hex(got[k]), hex(sums[k]));
       continue;
     }
     ++taken;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < kUnits; ++k) {
       ASSERT_EQ(hex(got[k]), hex(expected[k])) << "trial " << trial << " lane " << k;
     }
   }
   // Ordinary and tied terms take the short way; the sums beyond the range are declined.
   EXPECT_GE(taken, 1900);
   EXPECT_GE(declined, 1000);
+}
+
+// A learning unit's row of singles in the lanes against the extended unit term by term:
+// each weight rate * input + weight, the row sum after each, then the row scaled, every
+// result stored as a single. Rows of a Run's values, rows whose terms lie a few places
+// apart (ties between two singles), and rows whose sums or products pass the single's
+// largest value, which the lanes must decline.
+TEST_P(ExtendedSideBySide, LearningRowsAreTheExtendedUnitsOrDeclined) {
+  const ScopedVectorWidth width(GetParam());
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> unit(0.0F, 1.0F);
+  std::uniform_int_distribution<int> places(0, 30);
+  const auto stored = [](Extended value) { return value.toFloat(); };
+  int learned[3] = {};
+  int scaled[3] = {};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int kind = trial % 3;
+    const int count = 8 * (1 + trial % 8);
+    const float rate = kind == 2 ? 1e38F : 0.1F;
+    float inputs[64];
+    float row[64];
+    for (int k = 0; k < count; ++k) {
+      inputs[k] = k % 4 == 0 ? 0.0F : unit(random);
+      row[k] = kind == 1 && inputs[k] != 0 ? std::ldexp(rate * inputs[k], -places(random))
+               : kind == 2                    ? 4.0F * unit(random)
+                                              : unit(random) / 64.0F;
+    }
+    float sum = kind == 2 ? 3e38F * unit(random) : 0.0F;
+    // The extended unit, term by term.
+    float expectedRow[64];
+    float expectedSum = sum;
+    bool finite = true;
+    for (int k = 0; k < count; ++k) {
+      expectedRow[k] = soft_extended::multiplyAddStoredAnyValues(rate, inputs[k], row[k]);
+      expectedSum = stored(Extended::fromFloat(expectedSum) + Extended::fromFloat(expectedRow[k]));
+      finite &= std::isfinite(expectedRow[k]) && std::isfinite(expectedSum);
+    }
+    float got[64];
+    std::copy(row, row + count, got);
+    float gotSum = sum;
+    if (soft_extended::learnRowStored(got, inputs, rate, count, gotSum)) {
+      ++learned[kind];
+      ASSERT_TRUE(finite) << "trial " << trial;
+      ASSERT_EQ(hex(gotSum), hex(expectedSum)) << "trial " << trial;
+      for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(hex(got[k]), hex(expectedRow[k])) << "trial " << trial << " term " << k;
+      }
+    } else {
+      ASSERT_EQ(hex(gotSum), hex(sum));
+    }
+    // The scaling, by a scale that pushes some rows beyond the largest single.
+    const float scale = kind == 2 ? 3e38F * unit(random) : 1.0F / (1.0F + unit(random));
+    bool scaledFinite = true;
+    for (int k = 0; k < count; ++k) {
+      expectedRow[k] = stored(Extended::fromFloat(row[k]) * Extended::fromFloat(scale));
+      scaledFinite &= std::isfinite(expectedRow[k]);
+    }
+    std::copy(row, row + count, got);
+    if (soft_extended::scaleRowStored(got, scale, count)) {
+      ++scaled[kind];
+      ASSERT_TRUE(scaledFinite) << "trial " << trial;
+      for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(hex(got[k]), hex(expectedRow[k])) << "trial " << trial << " term " << k;
+      }
+    }
+  }
+  // A Run's rows and the ties take the short way; the rows beyond the range do not.
+  for (int kind = 0; kind < 2; ++kind) {
+    EXPECT_GE(learned[kind], 990) << kind;
+    EXPECT_GE(scaled[kind], 990) << kind;
+  }
+  EXPECT_LE(learned[2], 100);
+  EXPECT_LE(scaled[2], 500);
 }
 
 ZORVANE_AT_EVERY_VECTOR_WIDTH(ExtendedSideBySide);
