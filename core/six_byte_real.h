@@ -433,11 +433,15 @@ inline std::int16_t truncToInt16(SixByteReal value) {
   return SixByteReal::truncWordToInt16(value.word());
 }
 
-// truncToInt16(a * b), for every meter: the product's word is cut as it comes, without
-// its way through the six bytes and back (a stall on every call). A product beyond the
-// range takes operator*, which reports it.
+// truncToInt16(a * b), for every meter: the product carried in a double (the 48-bit
+// product's value) is cut there, without the integer product and its way through the six
+// bytes and back. A product beyond or below the range takes operator*, which reports it.
 inline std::int16_t truncProductToInt16(SixByteReal a, SixByteReal b) {
-  std::uint64_t word;
-  if (SixByteReal::tryProduct(a.word(), b.word(), word)) return SixByteReal::truncWordToInt16(word);
-  return truncToInt16(a * b);
+  std::uint64_t outOfRange = 0;
+  const double product = SixByteReal::productCarried(SixByteReal::carried(a.word()),
+                                                     SixByteReal::carried(b.word()), outOfRange);
+  if (outOfRange != 0) return truncToInt16(a * b);
+  if (product >= 32767) return 32767;
+  if (product <= -32768) return -32768;
+  return static_cast<std::int16_t>(product);
 }
