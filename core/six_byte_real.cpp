@@ -341,21 +341,3 @@ double SixByteReal::halfwaySum(double a, double b, double rounded) {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-std::int16_t truncToInt16(SixByteReal value) {
-  if (value.isZero()) {
-    return 0;
-  }
-  const std::uint64_t significand = value.significand();
-  const int exponent = value.binaryExponent();
-  std::uint64_t magnitude = 0;
-  if (exponent >= 0) {
-    magnitude = ~std::uint64_t{0};  // at least 2^39
-  } else if (exponent > -64) {
-    magnitude = significand >> -exponent;
-  }
-  if (value.isNegative()) {
-    return magnitude >= 32768U ? std::int16_t{-32768}
-                               : static_cast<std::int16_t>(-static_cast<int>(magnitude));
-  }
-  return magnitude >= 32767U ? std::int16_t{32767} : static_cast<std::int16_t>(magnitude);
-}

@@ -136,6 +136,24 @@ class SixByteReal {
     return result;
   }
   friend struct SixByteRealParts;
+  friend std::int16_t truncToInt16(SixByteReal value);
+  friend std::int16_t truncProductToInt16(SixByteReal a, SixByteReal b);
+  // truncToInt16 of the value of a word.
+  static std::int16_t truncWordToInt16(std::uint64_t word) {
+    if ((word & 0xFF) == 0) return 0;
+    const int exponent = static_cast<int>(word & 0xFF) - kExponentOffset;
+    std::uint64_t magnitude = 0;
+    if (exponent >= 0) {
+      magnitude = ~std::uint64_t{0};  // at least 2^39
+    } else if (exponent > -64) {
+      magnitude = significandOf(word) >> -exponent;
+    }
+    if ((word & kSignBit) != 0) {
+      return magnitude >= 32768U ? std::int16_t{-32768}
+                                 : static_cast<std::int16_t>(-static_cast<int>(magnitude));
+    }
+    return magnitude >= 32767U ? std::int16_t{32767} : static_cast<std::int16_t>(magnitude);
+  }
 
   static constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 39;
   static constexpr std::uint64_t kFractionMask = kHiddenBit - 1;
@@ -429,4 +447,19 @@ inline double SixByteReal::sumCarried(double a, double b, std::uint64_t& outOfRa
 static_assert(sizeof(SixByteReal) == 6, "SixByteReal is six bytes");
 
 // Cut toward zero to a 16-bit integer, saturating at the 16-bit range.
-std::int16_t truncToInt16(SixByteReal value);
+inline std::int16_t truncToInt16(SixByteReal value) {
+  return SixByteReal::truncWordToInt16(value.word());
+}
+
+// truncToInt16(a * b), for every meter: the product carried in a double (the 48-bit
+// product's value) is cut there, without the integer product and its way through the six
+// bytes and back. A product beyond or below the range takes operator*, which reports it.
+inline std::int16_t truncProductToInt16(SixByteReal a, SixByteReal b) {
+  std::uint64_t outOfRange = 0;
+  const double product = SixByteReal::productCarried(SixByteReal::carried(a.word()),
+                                                     SixByteReal::carried(b.word()), outOfRange);
+  if (outOfRange != 0) return truncToInt16(a * b);
+  if (product >= 32767) return 32767;
+  if (product <= -32768) return -32768;
+  return static_cast<std::int16_t>(product);
+}

@@ -160,13 +160,9 @@ BarsDrawn outputBarsDrawn;
 
 // 50 times the activation cut toward zero, formed in the build's own arithmetic; beyond
 // the 16-bit range the height saturates.
+const Real kMeterScale = Real(50);
 std::int16_t meterHeight(const Real& activation) {
-  static const Real kMeterScale = Real(50);
-#if ZORVANE_REAL48
-  return truncToInt16(kMeterScale * activation);
-#else
   return truncProductToInt16(kMeterScale, activation);
-#endif
 }
 
 // What the meter columns show, so that a meter writes only the pixels that change: the

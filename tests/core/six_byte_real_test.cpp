@@ -602,6 +602,40 @@ TEST(SixByteRealTrunc, CutsTowardZeroAndSaturates) {
   }
 }
 
+// The meters' cut of a product, against the product's value cut in long double (which
+// holds every SixByteReal): over every exponent, products near whole numbers and the
+// 16-bit bounds, and products beyond the range, which are reported as operator* reports
+// them.
+TEST_F(SixByteRealTest, CutOfAProductIsTheProductCut) {
+  const auto cut = [](SixByteReal value) {
+    const long double whole = std::trunc(static_cast<long double>(value));
+    if (whole >= 32767) return std::int16_t{32767};
+    if (whole <= -32768) return std::int16_t{-32768};
+    return static_cast<std::int16_t>(whole);
+  };
+  Operands operands(11);
+  const SixByteReal fifty(50);
+  std::vector<std::pair<SixByteReal, SixByteReal>> pairs;
+  for (int i = 0; i < 200000; ++i) pairs.emplace_back(operands.next(1, 255), operands.next(1, 255));
+  for (int i = 0; i < 200000; ++i) pairs.emplace_back(fifty, operands.next(100, 150));
+  for (const double near : {1.0, 2.0, 654.0, 32767.0, 32768.0, -32768.0, -32769.0}) {
+    for (int i = 0; i < 2000; ++i) pairs.emplace_back(fifty, operands.near(SixByteReal(near / 50), 1));
+  }
+  pairs.emplace_back(fifty, SixByteReal());
+  pairs.emplace_back(fifty, -SixByteReal());
+  int beyond = 0;
+  for (const auto& [a, b] : pairs) {
+    const SixByteReal product = a * b;
+    const std::vector<int> reported = RangeErrors::seen;
+    RangeErrors::seen.clear();
+    EXPECT_EQ(truncProductToInt16(a, b), cut(product)) << hex(a) << " * " << hex(b);
+    EXPECT_EQ(RangeErrors::seen, reported) << hex(a) << " * " << hex(b);
+    beyond += reported.empty() ? 0 : 1;
+    RangeErrors::seen.clear();
+  }
+  EXPECT_GT(beyond, 1000);  // the sweep reaches beyond the range
+}
+
 TEST(SixByteRealText, HalfwayTextsGoAwayFromZero) {
   const struct {
     const char* text;
