@@ -125,3 +125,9 @@ inline std::int16_t truncProductToInt16(Single a, Single b) {
   if (product <= -32768) return -32768;
   return static_cast<std::int16_t>(product);
 }
+
+// truncToInt16(Single(factor) * value) for a whole factor of at most 2^13 in magnitude (the
+// meters' 50), which a single holds exactly.
+inline std::int16_t truncMultipleToInt16(int factor, Single value) {
+  return truncProductToInt16(Single::fromFloat(static_cast<float>(factor)), value);
+}

@@ -160,9 +160,9 @@ BarsDrawn outputBarsDrawn;
 
 // 50 times the activation cut toward zero, formed in the build's own arithmetic; beyond
 // the 16-bit range the height saturates.
-const Real kMeterScale = Real(50);
+constexpr int kMeterScale = 50;
 std::int16_t meterHeight(const Real& activation) {
-  return truncProductToInt16(kMeterScale, activation);
+  return truncMultipleToInt16(kMeterScale, activation);
 }
 
 // What the meter columns show, so that a meter writes only the pixels that change: the

@@ -634,6 +634,22 @@ TEST_F(SixByteRealTest, CutOfAProductIsTheProductCut) {
     RangeErrors::seen.clear();
   }
   EXPECT_GT(beyond, 1000);  // the sweep reaches beyond the range
+
+  // A small whole factor (the meters' 50) times values of every exponent.
+  beyond = 0;
+  for (const int factor : {50, 1, -1, 0, 3, 8192, -8192}) {
+    for (int i = 0; i < 100000; ++i) {
+      const SixByteReal value = i % 2 == 0 ? operands.next(1, 255) : operands.next(120, 150);
+      const SixByteReal product = SixByteReal(factor) * value;
+      const std::vector<int> reported = RangeErrors::seen;
+      RangeErrors::seen.clear();
+      EXPECT_EQ(truncMultipleToInt16(factor, value), cut(product)) << factor << " * " << hex(value);
+      EXPECT_EQ(RangeErrors::seen, reported) << factor << " * " << hex(value);
+      beyond += reported.empty() ? 0 : 1;
+      RangeErrors::seen.clear();
+    }
+  }
+  EXPECT_GT(beyond, 100);
 }
 
 TEST(SixByteRealText, HalfwayTextsGoAwayFromZero) {
