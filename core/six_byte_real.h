@@ -137,7 +137,6 @@ class SixByteReal {
   }
   friend struct SixByteRealParts;
   friend std::int16_t truncToInt16(SixByteReal value);
-  friend std::int16_t truncProductToInt16(SixByteReal a, SixByteReal b);
   friend std::int16_t truncMultipleToInt16(int factor, SixByteReal value);
   // truncToInt16 of the value of a word.
   static std::int16_t truncWordToInt16(std::uint64_t word) {
@@ -452,22 +451,9 @@ inline std::int16_t truncToInt16(SixByteReal value) {
   return SixByteReal::truncWordToInt16(value.word());
 }
 
-// truncToInt16(a * b), for every meter: the product carried in a double (the 48-bit
-// product's value) is cut there, without the integer product and its way through the six
-// bytes and back. A product beyond or below the range takes operator*, which reports it.
-inline std::int16_t truncProductToInt16(SixByteReal a, SixByteReal b) {
-  std::uint64_t outOfRange = 0;
-  const double product = SixByteReal::productCarried(SixByteReal::carried(a.word()),
-                                                     SixByteReal::carried(b.word()), outOfRange);
-  if (outOfRange != 0) return truncToInt16(a * b);
-  if (product >= 32767) return 32767;
-  if (product <= -32768) return -32768;
-  return static_cast<std::int16_t>(product);
-}
-
 // truncToInt16(SixByteReal(factor) * value) for a whole factor of at most 2^13 in magnitude
 // (the meters' 50): their product in a double is exact (40 + 13 bits), so rounding it to
-// 40 bits there is the 48-bit product, halfway points included. A value of 2^111 or more,
+// 40 bits there is the 48-bit product, halfway points included. A value of 2^112 or more,
 // whose product may leave the range, takes operator*, which reports it.
 inline std::int16_t truncMultipleToInt16(int factor, SixByteReal value) {
   constexpr std::uint64_t kLargestSafeByte = 240;  // value < 2^112

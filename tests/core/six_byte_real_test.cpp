@@ -602,11 +602,11 @@ TEST(SixByteRealTrunc, CutsTowardZeroAndSaturates) {
   }
 }
 
-// The meters' cut of a product, against the product's value cut in long double (which
-// holds every SixByteReal): over every exponent, products near whole numbers and the
-// 16-bit bounds, and products beyond the range, which are reported as operator* reports
-// them.
-TEST_F(SixByteRealTest, CutOfAProductIsTheProductCut) {
+// The meters' cut of a small whole factor (their 50) times a value, against the product's
+// value cut in long double (which holds every SixByteReal): over every exponent, products
+// near whole numbers and the 16-bit bounds, zeros, and products beyond the range, which
+// are reported as operator* reports them.
+TEST_F(SixByteRealTest, CutOfAMultipleIsTheProductCut) {
   const auto cut = [](SixByteReal value) {
     const long double whole = std::trunc(static_cast<long double>(value));
     if (whole >= 32767) return std::int16_t{32767};
@@ -614,42 +614,28 @@ TEST_F(SixByteRealTest, CutOfAProductIsTheProductCut) {
     return static_cast<std::int16_t>(whole);
   };
   Operands operands(11);
-  const SixByteReal fifty(50);
-  std::vector<std::pair<SixByteReal, SixByteReal>> pairs;
-  for (int i = 0; i < 200000; ++i) pairs.emplace_back(operands.next(1, 255), operands.next(1, 255));
-  for (int i = 0; i < 200000; ++i) pairs.emplace_back(fifty, operands.next(100, 150));
-  for (const double near : {1.0, 2.0, 654.0, 32767.0, 32768.0, -32768.0, -32769.0}) {
-    for (int i = 0; i < 2000; ++i) pairs.emplace_back(fifty, operands.near(SixByteReal(near / 50), 1));
+  std::vector<std::pair<int, SixByteReal>> pairs;
+  for (const int factor : {50, 1, -1, 0, 3, 8192, -8192}) {
+    for (int i = 0; i < 100000; ++i) {
+      pairs.emplace_back(factor, i % 2 == 0 ? operands.next(1, 255) : operands.next(120, 150));
+    }
   }
-  pairs.emplace_back(fifty, SixByteReal());
-  pairs.emplace_back(fifty, -SixByteReal());
+  for (const double near : {1.0, 2.0, 654.0, 32767.0, 32768.0, -32768.0, -32769.0}) {
+    for (int i = 0; i < 2000; ++i) pairs.emplace_back(50, operands.near(SixByteReal(near / 50), 1));
+  }
+  pairs.emplace_back(50, SixByteReal());
+  pairs.emplace_back(50, -SixByteReal());
   int beyond = 0;
-  for (const auto& [a, b] : pairs) {
-    const SixByteReal product = a * b;
+  for (const auto& [factor, value] : pairs) {
+    const SixByteReal product = SixByteReal(factor) * value;
     const std::vector<int> reported = RangeErrors::seen;
     RangeErrors::seen.clear();
-    EXPECT_EQ(truncProductToInt16(a, b), cut(product)) << hex(a) << " * " << hex(b);
-    EXPECT_EQ(RangeErrors::seen, reported) << hex(a) << " * " << hex(b);
+    EXPECT_EQ(truncMultipleToInt16(factor, value), cut(product)) << factor << " * " << hex(value);
+    EXPECT_EQ(RangeErrors::seen, reported) << factor << " * " << hex(value);
     beyond += reported.empty() ? 0 : 1;
     RangeErrors::seen.clear();
   }
-  EXPECT_GT(beyond, 1000);  // the sweep reaches beyond the range
-
-  // A small whole factor (the meters' 50) times values of every exponent.
-  beyond = 0;
-  for (const int factor : {50, 1, -1, 0, 3, 8192, -8192}) {
-    for (int i = 0; i < 100000; ++i) {
-      const SixByteReal value = i % 2 == 0 ? operands.next(1, 255) : operands.next(120, 150);
-      const SixByteReal product = SixByteReal(factor) * value;
-      const std::vector<int> reported = RangeErrors::seen;
-      RangeErrors::seen.clear();
-      EXPECT_EQ(truncMultipleToInt16(factor, value), cut(product)) << factor << " * " << hex(value);
-      EXPECT_EQ(RangeErrors::seen, reported) << factor << " * " << hex(value);
-      beyond += reported.empty() ? 0 : 1;
-      RangeErrors::seen.clear();
-    }
-  }
-  EXPECT_GT(beyond, 100);
+  EXPECT_GT(beyond, 100);  // the sweep reaches beyond the range
 }
 
 TEST(SixByteRealText, HalfwayTextsGoAwayFromZero) {
