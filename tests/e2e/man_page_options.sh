@@ -44,11 +44,12 @@ while read -r option; do
   echo "$page has an entry '$option', which --help does not show" >&2
   status=1
 done < <(comm -13 <(echo "$shown") <(echo "$entries") | grep . || true)
-# The exit codes of the tools, as --help tells them, stand in the page's EXIT STATUS.
+# The exit codes of the tools, as --help tells them, stand in the page's EXIT STATUS. Read
+# from here-strings: grep -q leaving a pipe early would fail the pipeline under pipefail.
+exit_status=$(awk '/^\.SH EXIT STATUS/ { on = 1; next } /^\.SH/ { on = 0 } on' "$page")
 for code in 0 1 2 130 143 129; do
-  echo "$help" | grep -qE "^  ([0-9]+, )*$code[ ,]" || { echo "--help does not tell exit code $code" >&2; status=1; }
-  awk '/^\.SH EXIT STATUS/ { on = 1; next } /^\.SH/ { on = 0 } on' "$page" |
-    grep -qE "^\.BR? $code\b|^\.BR? .*\b$code\b" ||
+  grep -qE "^  ([0-9]+, )*$code[ ,]" <<<"$help" || { echo "--help does not tell exit code $code" >&2; status=1; }
+  grep -qE "^\.BR? $code\b|^\.BR? .*\b$code\b" <<<"$exit_status" ||
     { echo "$page does not tell exit code $code" >&2; status=1; }
 done
 [ "$status" -eq 0 ] && echo "The man page has an entry for each of the $(echo "$shown" | wc -l) options."
