@@ -7,6 +7,10 @@
 
 #include "core/vector_width.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 using EightDoubles = double __attribute__((vector_size(64)));
 using EightFloats = float __attribute__((vector_size(32)));
 using EightUnsigned = std::uint64_t __attribute__((vector_size(64)));
@@ -31,6 +35,23 @@ template <int Width>
                 sizeof piece);
     notes |= piece;
   }
+}
+
+// Eight doubles stored as singles, each rounded to the nearest. The page's compiler spells
+// the vector conversion out one lane at a time; its demotion takes two lanes at once.
+[[gnu::always_inline]] inline void storeAsSingles(const EightDoubles& doubles, EightFloats& singles) {
+#if defined(__wasm_simd128__)
+  v128_t pairs[4];
+  std::memcpy(pairs, &doubles, sizeof pairs);
+  const v128_t low = wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(pairs[0]),
+                                        wasm_f32x4_demote_f64x2_zero(pairs[1]), 0, 1, 4, 5);
+  const v128_t high = wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(pairs[2]),
+                                         wasm_f32x4_demote_f64x2_zero(pairs[3]), 0, 1, 4, 5);
+  std::memcpy(&singles, &low, sizeof low);
+  std::memcpy(reinterpret_cast<char*>(&singles) + sizeof low, &high, sizeof high);
+#else
+  singles = __builtin_convertvector(doubles, EightFloats);
+#endif
 }
 
 // Whether any lane of `Width` has its top bit set.

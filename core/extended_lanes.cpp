@@ -33,7 +33,7 @@ template <int Width>
   const EightUnsigned belowSingle =
       (EightUnsigned)product & kBelowSingle;  // NOLINT: 0 for a single
   foldInto<Width>(declined, (field | (253 - field)) | ((notHalfway - 1) & -belowSingle));
-  carried = __builtin_convertvector(sum, EightFloats);
+  storeAsSingles(sum, carried);
 }
 
 // `Groups` blocks of eight sums side by side, so that the vector unit has work while each
@@ -131,7 +131,7 @@ struct ScaleRowStored {
       // Declined from 2^127 on, where a product may round beyond the single's range: the
       // general way reports it.
       foldInto<Width>(declined, 1149 - ((bits >> 52) & 0x7FF));
-      weight = __builtin_convertvector(product, EightFloats);
+      storeAsSingles(product, weight);
       std::memcpy(row + k, &weight, sizeof weight);
     }
     return !anyTopBit<Width>(declined);
