@@ -77,13 +77,18 @@ void writeWeights() {
   textFile5.rewrite(state.stage == 2 ? kNetwork2WeightsFile : kTrainingWeightsFile);
   textFile5.write("Last weights");
   textFile5.writeLineEnd();
+  // A unit's row of numbers, each with its blank, goes to the file in one write.
   char text[kNumberTextSize];
+  char row[kUnitCount * (kNumberTextSize + 1)];
   for (int unit = 1; unit <= kUnitCount; ++unit) {
+    std::size_t end = 0;
     for (int input = 1; input <= kUnitCount; ++input) {
-      const int length = formatFixed(state.weights[unit][input], 0, 3, text);
-      textFile5.write(std::string_view(text, static_cast<std::size_t>(length)));
-      textFile5.writeChar(' ');
+      const auto length = static_cast<std::size_t>(formatFixed(state.weights[unit][input], 0, 3, text));
+      std::memcpy(row + end, text, length);
+      end += length;
+      row[end++] = ' ';
     }
+    textFile5.write(std::string_view(row, end));
   }
   textFile5.close();
 }

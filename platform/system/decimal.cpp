@@ -512,6 +512,28 @@ int writeDigits(bool negative, std::uint64_t magnitude, int width, int decimals,
   return padding + length;
 }
 
+// q = round-half-away(scaled * 2^shift) into `rounded`; false where its whole part is not
+// below `limit`. Below 2^-(width of Unsigned) the product is below a half: q is 0.
+template <typename Unsigned>
+bool roundScaled(Unsigned scaled, int shift, std::uint64_t limit, std::uint64_t& rounded) {
+  constexpr int kBits = static_cast<int>(sizeof(Unsigned)) * 8;
+  rounded = 0;
+  if (shift >= 0) {
+    if (shift >= 64 ? scaled != 0 : scaled > ((limit - 1) >> shift)) {
+      return false;
+    }
+    rounded = static_cast<std::uint64_t>(scaled) << shift;
+  } else if (shift > -kBits) {
+    const Unsigned whole = scaled >> -shift;
+    if (whole >= limit) {
+      return false;
+    }
+    const Unsigned half = Unsigned{1} << (-shift - 1);
+    rounded = static_cast<std::uint64_t>(whole) + (scaled - (whole << -shift) >= half ? 1 : 0);
+  }
+  return true;
+}
+
 }  // namespace
 
 // Why the text is the same: let q = round-half-away(|v| * 10^decimals) and h = (q - 1/2) /
@@ -527,23 +549,17 @@ int formatFixedDirect(const BinaryParts& value, int significantDigits, int width
   if (decimals > kMostDirectDecimals || digits > kMostDirectDigits) {
     return 0;
   }
-  // |value| * 10^decimals = scaled * 2^shift, scaled below 2^64 * 5^27 < 2^127.
-  const Wide scaled = Wide{value.significand} * kPowersOfFive[decimals];
   const int shift = std::clamp(value.exponent, -kMaxBinaryExponent, kMaxBinaryExponent) + decimals;
   const std::uint64_t limit = kPowersOfTen[digits - 1];
   std::uint64_t rounded = 0;
-  if (shift >= 0) {
-    if (shift >= 64 ? scaled != 0 : scaled > ((limit - 1) >> shift)) {
-      return 0;
-    }
-    rounded = static_cast<std::uint64_t>(scaled) << shift;
-  } else if (shift > -128) {  // from 2^-128 on, scaled * 2^shift is below 1/2
-    const Wide whole = scaled >> -shift;
-    if (whole >= limit) {
-      return 0;
-    }
-    const Wide half = Wide{1} << (-shift - 1);
-    rounded = static_cast<std::uint64_t>(whole) + (scaled - (whole << -shift) >= half ? 1 : 0);
+  // |value| * 10^decimals = scaled * 2^shift. A weight's scaled fits in 64 bits (a
+  // significand below 2^40 times 5^decimals below 2^24), where the page multiplies and
+  // shifts without help; scaled * 2^shift below 2^-64 is left to the 128 bits.
+  const bool narrow = value.significand >> 40 == 0 && decimals <= 10 && shift > -64;
+  const bool fits = narrow ? roundScaled(value.significand * kPowersOfFive[decimals], shift, limit, rounded)
+                           : roundScaled(Wide{value.significand} * kPowersOfFive[decimals], shift, limit, rounded);
+  if (!fits) {
+    return 0;
   }
   return writeDigits(value.negative && value.significand != 0, rounded, width, decimals, out);
 }

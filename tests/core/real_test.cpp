@@ -333,7 +333,8 @@ TEST(SingleText, IsTheTextOfTheExpansionAtEveryDecimalCount) {
   for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFU; bits += 40009) {
     values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
   }
-  for (const int decimals : {0, 1, 3, 7, 17, kMostDirectDecimals, kMostDirectDecimals + 1}) {
+  // 10 and 11: the last count whose scaled significand is formed in 64 bits, and the first in 128.
+  for (const int decimals : {0, 1, 3, 7, 10, 11, 17, kMostDirectDecimals, kMostDirectDecimals + 1}) {
     for (const float f : values) {
       char direct[kNumberTextSize];
       ASSERT_EQ(directText(f, decimals, direct) == 0,

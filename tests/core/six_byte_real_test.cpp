@@ -813,7 +813,7 @@ TEST(SixByteRealText, TheRunsWriterGivesTheTextOfTheExpansion) {
   for (int i = 0; i < 100000; ++i) values.push_back(operands.next(1, 255));
   for (int i = 0; i < 100000; ++i) values.push_back(operands.next(100, 170));  // a Run's
   for (const SixByteReal value : values) {
-    for (const int decimals : {0, 1, 3, 6, 12}) {
+    for (const int decimals : {0, 1, 3, 6, 10, 11, 12}) {
       const std::string failure = checkDirectText(value, decimals);
       ASSERT_TRUE(failure.empty()) << failure;
     }
