@@ -38,8 +38,10 @@ EM_JS(void, pageOpen, (const unsigned int* palette, int mute), {
   Module.zorvanePage.open(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16), mute !== 0);
 });
 
-EM_JS(void, pageShow, (const unsigned char* pixels, int width, int height), {
-  Module.zorvanePage.show(HEAPU8.slice(pixels, pixels + width * height), width, height);
+// The picture's rows `first` to `first + count - 1` changed since the last one shown; the
+// page copies them out of the module's memory.
+EM_JS(void, pageShow, (const unsigned char* pixels, int width, int height, int first, int count), {
+  Module.zorvanePage.show(HEAPU8.subarray(pixels, pixels + width * height), width, height, first, count);
 });
 
 EM_JS(void, pageBell, (), { Module.zorvanePage.bell(); });
@@ -163,7 +165,6 @@ class WebBackend final : public Backend {
     pageOpen(kPalette, options_.mute ? 1 : 0);
     activePage = this;
     Surface::setTickHook(&pageTick);
-    lastTurn_ = emscripten_get_now();
     present();
     return true;
   }
@@ -191,27 +192,47 @@ class WebBackend final : public Backend {
 
   void present() override {
     takeViewerCommands();
-    int width = 0;
-    int height = 0;
-    renderVisibleScreen(frame_, width, height);
-    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (width == shownWidth_ && height == shownHeight_ && std::memcmp(frame_, shown_, bytes) == 0) {
-      return;
-    }
-    std::memcpy(shown_, frame_, bytes);
-    shownWidth_ = width;
-    shownHeight_ = height;
-    pageShow(shown_, width, height);
+    showPicture();
   }
 
   // Called by the Surface every few hundred drawing operations: once per frame the
-  // newest picture goes to the canvas and the page gets its turn.
+  // newest picture goes to the canvas. The page gets its turn when the step ends, so
+  // that no drawing routine is ever suspended, and none needs the suspension's
+  // bookkeeping (a fifth of the drawing's time).
   void tick() override {
-    if (emscripten_get_now() - lastTurn_ < kFrameMilliseconds) return;
-    present();
+    if (emscripten_get_now() - lastShown_ < kFrameMilliseconds) return;
+    showPicture();
+    turnDue_ = true;
+  }
+
+  void stepShown() override {
+    if (!turnDue_) return;
+    turnDue_ = false;
     pageTurn();
     takeViewerCommands();
-    lastTurn_ = emscripten_get_now();
+  }
+
+  // The newest picture to the canvas, when it changed: the rows from the first to the last
+  // that differ from the one shown (every row at a new size).
+  void showPicture() {
+    lastShown_ = emscripten_get_now();
+    int width = 0;
+    int height = 0;
+    renderVisibleScreen(frame_, width, height);
+    const auto rowBytes = static_cast<std::size_t>(width);
+    const auto row = [rowBytes](int y) { return static_cast<std::size_t>(y) * rowBytes; };
+    const auto rowDiffers = [&](int y) { return std::memcmp(frame_ + row(y), shown_ + row(y), rowBytes) != 0; };
+    int first = 0;
+    int last = height - 1;
+    if (width == shownWidth_ && height == shownHeight_) {
+      while (first < height && !rowDiffers(first)) ++first;
+      if (first == height) return;
+      while (!rowDiffers(last)) --last;
+    }
+    std::memcpy(shown_ + row(first), frame_ + row(first), row(last + 1) - row(first));
+    shownWidth_ = width;
+    shownHeight_ = height;
+    pageShow(shown_, width, height, first, last - first + 1);
   }
 
   // Paused, the program waits for the watcher's next command (or a key) with no timer.
@@ -223,7 +244,7 @@ class WebBackend final : public Backend {
     } else {
       emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
     }
-    lastTurn_ = emscripten_get_now();
+    turnDue_ = false;  // the page had it
   }
 
   void bell() override { pageBell(); }
@@ -238,7 +259,7 @@ class WebBackend final : public Backend {
     int width = 0;
     int height = 0;
     composeEndMessage(frame_, width, height, options_.programName, report.c_str());
-    pageShow(frame_, width, height);
+    pageShow(frame_, width, height, 0, height);
     pageEndMessage(report.c_str());
     // Keys typed before the box was there do not answer it.
     while (fill()) pendingCount_ = 0;
@@ -320,11 +341,12 @@ class WebBackend final : public Backend {
     pageWaitForInput(kUntilInput);
     waiting_ = false;
     pageWaiting(0);
-    lastTurn_ = emscripten_get_now();
+    turnDue_ = false;
   }
 
   BackendOptions options_;
-  double lastTurn_ = 0;
+  double lastShown_ = 0;  // when the canvas was last given the picture
+  bool turnDue_ = false;  // a frame went to the canvas: the page's turn at the step's end
   unsigned char pending_[2] = {};  // the bytes of the key being read
   int pendingCount_ = 0;
   // The picture being made and the one the canvas shows, as colour numbers.
