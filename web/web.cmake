@@ -8,6 +8,11 @@ foreach(program zorvane zorvane48)
   set_target_properties(${program} PROPERTIES SUFFIX ".js")
   target_link_options(${program} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 --profiling-funcs
+    # A run-time error's stop, and a file's failure on its way there, wait for nothing in
+    # the page (the page keeps the box), so the arithmetic, the files and the meters that
+    # may meet one carry no bookkeeping for a suspension: a tenth of zorvane48's time. A
+    # wait added on that way would stop the page; the browser test's run-time error takes it.
+    "-sASYNCIFY_REMOVE=['ioErrorStop*','TextFile::fail*']"
     -sMODULARIZE -sEXPORT_NAME=create_${program}
     -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM
     "-sEXPORTED_RUNTIME_METHODS=['FS']"

@@ -250,7 +250,9 @@ class WebBackend final : public Backend {
   void bell() override { pageBell(); }
 
   // The run-time error in the same box as the window's, drawn into the canvas over the
-  // last picture; Return or Escape closes it, and the page then shows the end.
+  // last picture. The program then ends; the page keeps the box until Return, Escape or
+  // its OK, and shows the end after it. Nothing on the way to a run-time error waits, so
+  // the routines that may meet one carry none of the suspension's bookkeeping.
   void showEndMessage(const char* message) override {
     Surface::setTickHook(nullptr);  // nothing is drawn any more but the box
     // The report alone: a hint after it names the desktop's way to the examples, which
@@ -261,17 +263,6 @@ class WebBackend final : public Backend {
     composeEndMessage(frame_, width, height, options_.programName, report.c_str());
     pageShow(frame_, width, height, 0, height);
     pageEndMessage(report.c_str());
-    // Keys typed before the box was there do not answer it.
-    while (fill()) pendingCount_ = 0;
-    for (;;) {
-      while (!fill()) {
-        pageWaiting(1);
-        pageWaitForInput(kUntilInput);
-        pageWaiting(0);
-      }
-      const int key = takeKey();
-      if (key == kKeyReturn || key == kKeyEscape) return;
-    }
   }
 
  private:

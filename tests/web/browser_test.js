@@ -353,6 +353,32 @@ async function testProgram(browser, base, requested, webDir, nativeDir, program)
   assert.match(said.words, /The program has ended\. Start again is on the picture\.$/, `${program}: the end read out`);
   await third.close();
 
+  // 5. A result beyond the range in the middle of a Run, where the sums, the learning and
+  // the meters meet it: the same box, answered by Return on the keyboard after a key
+  // typed before it that does not answer it; the files are those the native Run leaves.
+  const overflow = ['--set', 'normalization=4E18'];
+  const overflowFolder = exampleFolder('letters');
+  const stopped = childProcess.spawnSync(native, ['--batch', ...exampleArguments('letters'), ...overflow],
+                                         { cwd: overflowFolder, input: '', encoding: 'latin1' });
+  assert.strictEqual(stopped.status, 205, `${program}: the native overflowing Run's exit code`);
+  const fourth = await browser.newPage();
+  await fourth.goto(`${base}/${program}.html?example=letters&delay=0&set=normalization%3D4E18`);
+  await until(fourth, `${program}: the menu of the overflowing Run`);
+  await fourth.focus('#screen');
+  await fourth.keyboard.press('ArrowDown');
+  await fourth.keyboard.press('ArrowDown');
+  await until(fourth, `${program}: Run chosen`);
+  await fourth.evaluate(() => zorvane.keys('\r '));  // the Run, and a blank it never reads
+  await until(fourth, `${program}: the box of the overflow`);
+  assert.match((await spoken(fourth)).words, /has stopped: Runtime error 205 at real arithmetic/,
+               `${program}: the overflow's box read out`);
+  await fourth.keyboard.press('Enter');
+  await until(fourth, `${program}: the end after the overflow's box`, true);
+  assert.strictEqual(await fourth.evaluate(() => zorvane.exitCode()), 205, `${program}: the overflow's exit code`);
+  compareFiles(`${program} after the overflow`, await pageFiles(fourth), folderFiles(overflowFolder));
+  fs.rmSync(overflowFolder, { recursive: true });
+  await fourth.close();
+
   browser.removeAllListeners('page');
   const served = ownFiles(program);
   strayRequests.push(...requested.filter(name => !served.includes(name)));
