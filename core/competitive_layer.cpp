@@ -413,18 +413,19 @@ class Network1Sums {
     Sum sums[kUnitCount + 1];
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
-    if (vectorLanesInUse()) {
-      const int units = (last - u + 1) / kSideBySide * kSideBySide;
+    const int units = (last - u + 1) / kSideBySide * kSideBySide;
 #if ZORVANE_REAL48
-      six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
+    six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
+    u += units;
 #else
+    if (vectorLanesInUse()) {
       if (!soft_extended::sumProductsStored(sums + u, &products_[0][u], kUnitCount + 1, count_,
                                             units)) {
         return false;
       }
-#endif
       u += units;
     }
+#endif
     for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
     for (; u <= last; ++u) sumSideBySide<1>(u, sums);
 #if !ZORVANE_REAL48

@@ -5,7 +5,7 @@
 namespace six_byte_carried {
 // `units` sums side by side, a multiple of eight: sums[k] := terms[t * stride + k] + sums[k]
 // for every t from 0 to count - 1 in turn, each sum as SixByteReal::sumCarriedInRange gives
-// it.
+// it, at every width, none included.
 void sumEightsInRange(double* sums, const double* terms, int stride, int count, int units);
 
 // A learning step of a row of `count` values: row[k] := rate * inputs[k] + row[k], the

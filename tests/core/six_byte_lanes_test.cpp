@@ -209,6 +209,69 @@ TEST_P(SixByteLanesTest, SumsRoundedToHalfwayAreNeverTheDoubles) {
   EXPECT_EQ(found, 100);
 }
 
+// Half of `sum`'s last place, by its own last place less (-1) or more (1), with its sign: the
+// double rounds the sum of the two, or of -1 times the second, to the halfway point, where
+// the exact sum lies on the side of `sum`.
+SixByteReal halfAUnitAway(SixByteReal sum, int side) {
+  const std::uint64_t exponentByte = sum.bits48() & 0xFF;
+  if (exponentByte <= 41) return SixByteReal();
+  const std::uint64_t sign = sum.bits48() & std::uint64_t{1} << 47;
+  return SixByteReal::fromBits48(
+      side < 0 ? sign | 0x7FFFFFFFFFULL << 8 | (exponentByte - 41) : sign | 1 << 8 | (exponentByte - 40));
+}
+
+// The kept products' sums, several units side by side as a cycle takes them, against the
+// operator's sums term by term: terms a few places below each sum land halfway, exactly and
+// by rounding, and cancel it; terms of either sign and zeros between them.
+TEST_P(SixByteLanesTest, SumsSideBySideAreTheOperators) {
+  const ScopedVectorWidth width(GetParam());
+  constexpr int kStride = kRow + 1;
+  const SixByteReal smallestTerm = SixByteReal::fromBits48(129 - 88);  // 2^-88
+  int roundedToHalfway = 0;
+  for (const int units : {8, 16, 24, 40, 64}) {
+    for (const int count : {0, 1, 7, kRow}) {
+      std::vector<SixByteReal> expected(units);
+      std::vector<double> sums(units);
+      std::vector<double> terms(static_cast<std::size_t>(kStride) * kRow);
+      for (int k = 0; k < units; ++k) {
+        expected[k] = next(Kind::run);
+        sums[k] = carried(expected[k]);
+      }
+      for (int t = 0; t < count; ++t) {
+        for (int k = 0; k < units; ++k) {
+          const std::uint64_t pick = random_() % 8;
+          SixByteReal term = pick < 4 ? below(expected[k], static_cast<int>(random_() % 32))
+                                      : next(Kind::run);
+          if (pick == 5) term = halfAUnitAway(expected[k], -1);
+          if (pick == 6) term = -halfAUnitAway(expected[k], 1);
+          if (pick == 7) term = -expected[k];  // an exact cancellation, to +0
+          if (pick < 5 && random_() % 2 == 0) term = -term;
+          if (term < smallestTerm && -smallestTerm < term) term = SixByteReal();
+          terms[static_cast<std::size_t>(t) * kStride + k] = carried(term);
+          const double nearest = carried(term) + carried(expected[k]);
+          expected[k] = term + expected[k];
+          const double roundedAway =
+              six_byte_carried::roundedTo40(six_byte_carried::bitsOf(nearest));
+          if (halfwayInTheDouble(nearest) && SixByteReal::fromCarried(roundedAway) != expected[k]) {
+            ++roundedToHalfway;
+          }
+        }
+      }
+      six_byte_carried::sumEightsInRange(sums.data(), terms.data(), kStride, count, units);
+      for (int k = 0; k < units; ++k) {
+        ASSERT_EQ(hex(SixByteReal::fromCarried(sums[k])), hex(expected[k]))
+            << units << " units, " << count << " terms, unit " << k;
+      }
+    }
+  }
+  EXPECT_EQ(RangeReports::count, 0);
+  EXPECT_GT(roundedToHalfway, 20);
+  // The rounding to the nearest is back for the rest of the program.
+  volatile double one = 1;
+  volatile double tiny = 0x1p-60;
+  EXPECT_EQ(one - tiny, 1.0);
+}
+
 ZORVANE_AT_EVERY_VECTOR_WIDTH(SixByteLanesTest);
 
 }  // namespace
