@@ -11,7 +11,6 @@
 
 namespace {
 
-const Real kFiringThreshold = Real(1.0);
 
 // A window bound: the distance is applied in int and the result clamped to the sheet,
 // so no distance, however large, wraps a 16-bit field; a negative distance puts the
@@ -34,13 +33,17 @@ Real difference(const Real& a, const Real& b) {
 #endif
 }
 
-// Whether an activation reaches the threshold. Two singles compare in the Evaluation type
-// as they do themselves, widening being exact.
+// Whether an activation reaches the threshold, 1. Its SixByteReal is the word of exponent
+// byte 129 and fraction 0: a value reaches it where it is positive and its exponent byte is
+// at least 129, whatever its fraction (-0 falls short). Two singles compare in the
+// Evaluation type as they do themselves, widening being exact.
 bool reachesThreshold(const Real& activation) {
 #if ZORVANE_REAL48
-  return activation >= kFiringThreshold;
+  constexpr std::uint64_t kThresholdExponentByte = 129;
+  const std::uint64_t word = activation.bits48();
+  return (word >> 47) == 0 && (word & 0xFF) >= kThresholdExponentByte;
 #else
-  return activation.value() >= kFiringThreshold.value();
+  return activation.value() >= 1.0F;
 #endif
 }
 

@@ -263,7 +263,18 @@ constexpr int kLongestRow = 64;
 template <int Width, bool Cut>
 struct RowSumInRange {
   [[gnu::always_inline]] bool operator()(double* sum, const double* row, int count) const {
-    if constexpr (Width == 1) {
+    if constexpr (Width == 1 && Cut) {
+      // The chain in the register's first lane, its tests on the side.
+      std::uint64_t outOfRange = 0;
+      typename Register<2>::Doubles carried = {*sum, 0};
+      for (int k = 0; k < count; ++k) {
+        carried += typename Register<2>::Doubles{row[k], 0};
+        CarriedLanes<2>::roundTo40(carried);
+        outOfRange |= six_byte_carried::outOfRange(carried[0]);
+      }
+      *sum = carried[0];
+      return outOfRange == 0;
+    } else if constexpr (Width == 1) {
       std::uint64_t outOfRange = 0;
       for (int k = 0; k < count; ++k) *sum = OneLane<Cut>::sum(*sum, row[k], outOfRange);
       return outOfRange == 0;

@@ -347,6 +347,21 @@ TEST_F(CompetitiveLayerTest, FiringThresholdIsOneInclusive) {
     EXPECT_EQ(state.fireCount[9], tc.fires ? 5 : 4);
     EXPECT_EQ(state.sumFirings, tc.fires ? 11 : 10);
   }
+#if ZORVANE_REAL48
+  // Values about 1 of both signs, their fractions random, zeros of both signs, the ends of
+  // the range: each fires where the operators find it no smaller than 1.
+  std::mt19937_64 random(3);
+  const Real one = Real(1.0);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t word = random() & 0xFFFFFFFFFFFF;
+    const std::uint64_t exponentByte = i % 4 == 0 ? word & 0xFF : 126 + word % 6;
+    word = (word & ~std::uint64_t{0xFF}) | (i % 50 == 0 ? 0 : exponentByte);
+    state.currentUnit = 9;
+    state.activation[9] = Real::fromBits48(word);
+    testFiring();
+    ASSERT_EQ(state.fired[9], state.activation[9] >= one ? 1 : 0) << std::hex << word;
+  }
+#endif
 }
 
 // Units 3, 5 and 11 reach the threshold in one cycle and unit 2 stands at 0.5, with the
