@@ -190,11 +190,10 @@ void learnCarried(const CarriedRow& inputs, CarriedRow& row) {
   // the expression forms it in.
   const auto rate = Real(state.fired[u]) * state.learningRate;
   double weightSum = SixByteReal::carried(state.weightSum.bits48());
-  const bool carried = rowFitsTheLanes() &&
-                       six_byte_carried::learnRowInRange(row.values, inputs.values,
-                                                         SixByteReal::carried(rate.bits48()),
-                                                         count) &&
-                       six_byte_carried::rowSumInRange(weightSum, row.values, count);
+  const bool carried =
+      rowFitsTheLanes() &&
+      six_byte_carried::learnRowAndSumInRange(
+          row.values, inputs.values, SixByteReal::carried(rate.bits48()), count, weightSum);
   if (carried) {
     state.weightSum = SixByteReal::fromCarried(weightSum);
   } else {

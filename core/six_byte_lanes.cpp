@@ -309,6 +309,18 @@ struct RowSumInRange {
   }
 };
 
+// A learning step and then the row sum, in one function, so that the sum's chain of terms
+// overlaps the row's lanes.
+template <int Width, bool Cut>
+struct LearnRowAndSumInRange {
+  [[gnu::always_inline]] bool operator()(double* row, const double* inputs, double rate,
+                                         int count, double* sum) const {
+    const int lanes = Width == 1 ? count : (count + 7) / 8 * 8;
+    return LearnRowInRange<Width, Cut>{}(row, inputs, rate, lanes) &&
+           RowSumInRange<Width, Cut>{}(sum, row, count);
+  }
+};
+
 // Lanes<Width, Cut> with Cut fixed, for atChosenWidth.
 template <template <int, bool> class Lanes, bool Cut>
 struct WithCut {
@@ -342,6 +354,11 @@ int lanesOf(int count) { return vectorLanesInUse() ? (count + 7) / 8 * 8 : count
 bool six_byte_carried::learnRowInRange(double* row, const double* inputs, double rate,
                                        int count) {
   return inLanes<LearnRowInRange>(false, row, inputs, rate, lanesOf(count));
+}
+
+bool six_byte_carried::learnRowAndSumInRange(double* row, const double* inputs, double rate,
+                                             int count, double& sum) {
+  return inLanes<LearnRowAndSumInRange>(count > kLongestRow, row, inputs, rate, count, &sum);
 }
 
 bool six_byte_carried::scaleRowInRange(double* row, double scale, int count) {

@@ -14,6 +14,9 @@ void sumEightsInRange(double* sums, const double* terms, int stride, int count, 
 // product lay halfway in the double, a sum lay halfway by rounding, or a result left the
 // range: the row is then of no use.
 bool learnRowInRange(double* row, const double* inputs, double rate, int count);
+// learnRowInRange and then rowSumInRange, as one.
+bool learnRowAndSumInRange(double* row, const double* inputs, double rate, int count,
+                           double& sum);
 // row[k] := row[k] * scale, as SixByteReal::productCarried gives it, under the same terms.
 bool scaleRowInRange(double* row, double scale, int count);
 // sum := sum + row[k] for k from 0 to count - 1 in turn, each as SixByteReal::sumCarried
