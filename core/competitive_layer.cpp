@@ -505,8 +505,53 @@ void testFiring() {
   }
 }
 
-void inhibitNeighbours() {
+namespace {
+
+// `each` for every unit of the window but the winner, in window order, the loop's cell and
+// unit in the state as it goes.
+template <class Each>
+void forEveryNeighbour(Each&& each) {
   const int u = state.currentUnit;
+  for (int c = state.startCol; c <= state.endCol; ++c) {
+    for (int r = state.startRow; r <= state.endRow; ++r) {
+      state.loopCol = static_cast<std::int16_t>(c);
+      state.loopRow = static_cast<std::int16_t>(r);
+      cellToUnit();
+      const int n = state.flatIndex;
+      if (n != u) each(n);
+    }
+  }
+}
+
+// The window's differences side by side, where all of them stay inside the range: they are
+// independent of one another, and a range error among them is left to the units one by one.
+bool inhibitedSideBySide() {
+#if ZORVANE_REAL48
+  std::int16_t neighbours[kUnitCount];
+  double values[kUnitCount + 8];
+  int count = 0;
+  forEveryNeighbour([&](int n) {
+    neighbours[count] = static_cast<std::int16_t>(n);
+    values[count++] = SixByteReal::carried(state.activation[n].bits48());
+  });
+  std::fill(values + count, values + count + 8, 0.0);  // the lanes after them
+  if (!six_byte_carried::differencesInRange(
+          values, SixByteReal::carried(state.inhibition.bits48()), count)) {
+    return false;
+  }
+  for (int k = 0; k < count; ++k) {
+    state.activation[neighbours[k]] = SixByteReal::fromCarried(values[k]);
+    state.fired[neighbours[k]] = 0;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void inhibitNeighbours() {
   state.unitIndex = state.currentUnit;
   unitToCell();
   state.winnerGrid[state.unitRow][state.unitCol] = 1;
@@ -514,18 +559,11 @@ void inhibitNeighbours() {
   state.endCol = windowBound(state.unitCol, state.neighbourX);
   state.startRow = windowBound(state.unitRow, -state.neighbourY);
   state.endRow = windowBound(state.unitRow, state.neighbourY);
-  for (int c = state.startCol; c <= state.endCol; ++c) {
-    for (int r = state.startRow; r <= state.endRow; ++r) {
-      state.loopCol = static_cast<std::int16_t>(c);
-      state.loopRow = static_cast<std::int16_t>(r);
-      cellToUnit();
-      const int n = state.flatIndex;
-      if (n != u) {
-        state.activation[n] = difference(state.activation[n], state.inhibition);
-        state.fired[n] = 0;
-      }
-    }
-  }
+  if (inhibitedSideBySide()) return;
+  forEveryNeighbour([](int n) {
+    state.activation[n] = difference(state.activation[n], state.inhibition);
+    state.fired[n] = 0;
+  });
 }
 
 void learn() {

@@ -88,6 +88,15 @@ struct CarriedLanes {
     roundTo40(value);
     noteOutOfRange(notes, value);
   }
+  // sum := a + b as sumCarried gives it.
+  template <bool Cut>
+  [[gnu::always_inline]] static void add(Unsigned& notes, Doubles& sum, const Doubles& a,
+                                         const Doubles& b) {
+    sum = a + b;
+    if constexpr (!Cut) noteRoundedToHalfway(notes, a, b, sum);
+    roundTo40(sum);
+    noteOutOfRange(notes, sum);
+  }
   // Beyond the range or below it, as six_byte_carried::outOfRange, in the doubles' own
   // comparisons (the baseline's vectors have none of 64-bit words).
   [[gnu::always_inline]] static void noteOutOfRange(Unsigned& notes, const Doubles& value) {
@@ -221,10 +230,8 @@ struct LearnRowInRange {
         std::memcpy(&product, inputs + k, sizeof product);
         std::memcpy(&weight, row + k, sizeof weight);
         Lanes::template multiply<Cut>(declined, product, rate);
-        typename Lanes::Doubles sum = product + weight;
-        if constexpr (!Cut) Lanes::noteRoundedToHalfway(declined, product, weight, sum);
-        Lanes::roundTo40(sum);
-        Lanes::noteOutOfRange(declined, sum);
+        typename Lanes::Doubles sum;
+        Lanes::template add<Cut>(declined, sum, product, weight);
         std::memcpy(row + k, &sum, sizeof sum);
       }
       return !anyTopBit<Width>(declined);
@@ -247,6 +254,31 @@ struct ScaleRowInRange {
         std::memcpy(&value, row + k, sizeof value);
         Lanes::template multiply<Cut>(declined, value, scale);
         std::memcpy(row + k, &value, sizeof value);
+      }
+      return !anyTopBit<Width>(declined);
+    }
+  }
+};
+
+template <int Width, bool Cut>
+struct DifferencesInRange {
+  [[gnu::always_inline]] bool operator()(double* values, double subtrahend, int count) const {
+    if constexpr (Width == 1) {
+      std::uint64_t outOfRange = 0;
+      for (int k = 0; k < count; ++k) {
+        values[k] = OneLane<Cut>::sum(values[k], -subtrahend, outOfRange);
+      }
+      return outOfRange == 0;
+    } else {
+      using Lanes = CarriedLanes<Width>;
+      typename Lanes::Unsigned declined = {};
+      const typename Lanes::Doubles negated = -subtrahend - typename Lanes::Doubles{};
+      for (int k = 0; k < count; k += Width) {
+        typename Lanes::Doubles value;
+        std::memcpy(&value, values + k, sizeof value);
+        typename Lanes::Doubles difference;
+        Lanes::template add<Cut>(declined, difference, value, negated);
+        std::memcpy(values + k, &difference, sizeof difference);
       }
       return !anyTopBit<Width>(declined);
     }
@@ -363,6 +395,10 @@ bool six_byte_carried::learnRowAndSumInRange(double* row, const double* inputs, 
 
 bool six_byte_carried::scaleRowInRange(double* row, double scale, int count) {
   return inLanes<ScaleRowInRange>(false, row, scale, lanesOf(count));
+}
+
+bool six_byte_carried::differencesInRange(double* values, double subtrahend, int count) {
+  return inLanes<DifferencesInRange>(false, values, subtrahend, lanesOf(count));
 }
 
 bool six_byte_carried::rowSumInRange(double& sum, const double* row, int count) {

@@ -408,8 +408,11 @@ TEST_F(CompetitiveLayerTest, InhibitionExampleWithTheDefaults) {
 
 // Each inhibited activation is the operators' difference to the bit, zero signs and range
 // errors included: random activations and inhibitions, each near the other (halfway
-// differences), zeros of both signs, and differences beyond the top of the range.
-TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
+// differences), zeros of both signs, differences beyond the top of the range, and
+// activations half the inhibition's last place from 0, by a little less or more, whose
+// differences a double rounds to a halfway point.
+TEST_P(CompetitiveLayerAtEveryWidth, InhibitionIsTheOperatorsDifference) {
+  const ScopedVectorWidth width(GetParam());
   std::mt19937 random(17);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   std::uniform_int_distribution<int> places(0, 40);
@@ -420,17 +423,25 @@ TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
 #else
   constexpr int kTop = 127;
 #endif
+  constexpr int kSignificantBits = ZORVANE_REAL48 ? 40 : 24;
   int rowsWithRangeErrors = 0;
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < 375; ++trial) {
     SCOPED_TRACE(trial);
-    const int kind = trial % 4;
+    const int kind = trial % 5;
     const double inhibition = kind == 3 ? std::ldexp(1.0, kTop) : unit(random);
     state.inhibition = Real(inhibition);
+    const double stored = static_cast<double>(valueOf(state.inhibition));
+    const double halfAPlace = std::ldexp(1.0, std::ilogb(stored) - kSignificantBits);
     for (int n = 1; n <= kUnitCount; ++n) {
       double a = unit(random);
       if (kind == 1) a = inhibition * (1.0 + std::ldexp(unit(random), -places(random)));
       if (kind == 2) a = n % 3 == 0 ? 0.0 : n % 3 == 1 ? -0.0 : std::ldexp(a, -places(random));
       if (kind == 3) a = -std::ldexp(1.0 + unit(random), kTop);
+      if (kind == 4) {
+        const double less = halfAPlace * (1 - std::ldexp(1.0, -kSignificantBits));
+        const double more = halfAPlace * (1 + std::ldexp(1.0, 1 - kSignificantBits));
+        a = n % 2 == 0 ? -std::copysign(less, stored) : std::copysign(more, stored);
+      }
       state.activation[n] = Real(a);
     }
     state.currentUnit = static_cast<std::int16_t>(1 + trial % kUnitCount);
