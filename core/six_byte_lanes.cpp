@@ -188,7 +188,23 @@ struct SumEights {
   [[gnu::always_inline]] bool operator()(double* sums, const double* terms, int stride, int count,
                                          int units) const {
     int k = 0;
-    if constexpr (Width == 1) {
+    if constexpr (Width == 1 && Cut) {
+      // Each sum in the first lane of a register of its own, its rounding among the vector
+      // unit's operations, as the row sum's.
+      using Lane = typename Register<2>::Doubles;
+      for (; k + 8 <= units; k += 8) {
+        Lane carried[8];
+        for (int j = 0; j < 8; ++j) carried[j] = Lane{sums[k + j], 0};
+        for (int t = 0; t < count; ++t) {
+          const double* term = terms + static_cast<std::ptrdiff_t>(t) * stride + k;
+          for (int j = 0; j < 8; ++j) {
+            carried[j] += Lane{term[j], 0};
+            CarriedLanes<2>::roundTo40(carried[j]);
+          }
+        }
+        for (int j = 0; j < 8; ++j) sums[k + j] = carried[j][0];
+      }
+    } else if constexpr (Width == 1) {
       for (; k + 8 <= units; k += 8) {
         double carried[8];
         std::memcpy(carried, sums + k, sizeof carried);
