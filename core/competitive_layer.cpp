@@ -396,7 +396,9 @@ class Network1Sums {
   // 2^-128) and its start and its products' magnitudes are each below 2^124 (every rounding
   // adds less than 2^-39 of a sum's magnitude): the sums then need no range test.
   static bool startsInRange(const Real& activation) {
-    return std::fabs(SixByteReal::carried(activation.bits48())) < kLargestMagnitudes;
+    // Below 2^124 where the exponent byte is at most 252: a value lies below 2^(byte - 128).
+    constexpr std::uint64_t kLargestStartByte = 128 + 124;
+    return (activation.bits48() & 0xFF) <= kLargestStartByte;
   }
   static Sum start(const Real& activation) { return SixByteReal::carried(activation.bits48()); }
   static Real stored(Sum sum) { return SixByteReal::fromCarried(sum); }

@@ -218,12 +218,13 @@ void runNetwork1UnitByUnit() {
 // sums must then take their new weights), in blocks of eight units and in the units after
 // them, with products too small for the fast sums, whose cancelling sums pass below the
 // range and become 0, with sums that leave the top of the range (each range error
-// reported, the sum kept at the largest value), and with mixed signs.
+// reported, the sum kept at the largest value), with starts near the top that products
+// small enough for the fast sums carry past it, and with mixed signs.
 TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
   const ScopedVectorWidth width(GetParam());
-  enum class Weights { learning, fewerUnits, tiny, large, mixed };
+  enum class Weights { learning, fewerUnits, tiny, large, largeStarts, mixed };
   for (const Weights kind : {Weights::learning, Weights::fewerUnits, Weights::tiny,
-                             Weights::large, Weights::mixed}) {
+                             Weights::large, Weights::largeStarts, Weights::mixed}) {
     SCOPED_TRACE(static_cast<int>(kind));
     prepare(kLetterA);
     std::mt19937 random(7);
@@ -236,6 +237,7 @@ TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
           case Weights::fewerUnits: state.weights[u][i] = Real(w); break;
           case Weights::tiny: state.weights[u][i] = Real(std::ldexp(w, -98)); break;
           case Weights::large: state.weights[u][i] = Real(std::ldexp(w, 125)); break;
+          case Weights::largeStarts: state.weights[u][i] = Real(std::ldexp(w, 118)); break;
           case Weights::mixed: state.weights[u][i] = Real(w - 0.45); break;
         }
       }
@@ -250,6 +252,12 @@ TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
             Real(0) - state.weights[u][first] * state.inputVector[first] * Real(1.0 + 0x1p-30);
       }
     }
+    if (kind == Weights::largeStarts) {
+      for (int u = 1; u <= kUnitCount; ++u) {
+        state.activation[u] =
+            Real(u % 2 == 0 ? std::ldexp(1.0 - 0x1p-30, 127) : std::ldexp(unit(random), 120));
+      }
+    }
     state.net1Cycles = 6;
     // Units left over after the blocks of eight.
     if (kind == Weights::fewerUnits) state.net1UnitCount = 61;
@@ -262,7 +270,7 @@ TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
     rangeErrors = 0;
     runNetwork1();
     EXPECT_EQ(rangeErrors, expectedRangeErrors);
-    if (kind == Weights::large) {
+    if (kind == Weights::large || (ZORVANE_REAL48 && kind == Weights::largeStarts)) {
       EXPECT_GT(rangeErrors, 0);
     }
     if (kind == Weights::learning || kind == Weights::fewerUnits) {
