@@ -384,20 +384,25 @@ bool atWidth(bool oneLane, Args... args) {
 
 // Lanes at the chosen width (one lane at a time at none, or where `oneLane`), under the cut
 // where the machine has it.
+bool cutting = true;
+
 template <template <int, bool> class Lanes, class... Args>
 bool inLanes(bool oneLane, Args... args) {
   if constexpr (CutTowardZero::kHeld) {
-    const CutTowardZero cut;
-    return atWidth<Lanes, true>(oneLane, args...);
-  } else {
-    return atWidth<Lanes, false>(oneLane, args...);
+    if (cutting) {
+      const CutTowardZero cut;
+      return atWidth<Lanes, true>(oneLane, args...);
+    }
   }
+  return atWidth<Lanes, false>(oneLane, args...);
 }
 
 // The vector lanes take a row in blocks of eight, the lanes beyond it zeros.
 int lanesOf(int count) { return vectorLanesInUse() ? (count + 7) / 8 * 8 : count; }
 
 }  // namespace
+
+void six_byte_carried::cutWhereHeld(bool cut) { cutting = cut; }
 
 bool six_byte_carried::learnRowInRange(double* row, const double* inputs, double rate,
                                        int count) {

@@ -5,6 +5,10 @@
 #pragma once
 
 namespace six_byte_carried {
+// Whether the lanes cut where the machine lets them (the default), or take the halfway
+// tests as everywhere else: the tests hold both ways to the operators.
+void cutWhereHeld(bool cut);
+
 // `units` sums side by side, a multiple of eight: sums[k] := terms[t * stride + k] + sums[k]
 // for every t from 0 to count - 1 in turn, each sum as SixByteReal::sumCarriedInRange gives
 // it, at every width, none included.
