@@ -382,10 +382,11 @@ bool atWidth(bool oneLane, Args... args) {
   return atChosenWidth<WithCut<Lanes, Cut>::template At>(args...);
 }
 
-// Lanes at the chosen width (one lane at a time at none, or where `oneLane`), under the cut
-// where the machine has it.
+// Whether the lanes cut where the machine lets them (see cutWhereHeld).
 bool cutting = true;
 
+// Lanes at the chosen width (one lane at a time at none, or where `oneLane`), under the cut
+// where the machine has it.
 template <template <int, bool> class Lanes, class... Args>
 bool inLanes(bool oneLane, Args... args) {
   if constexpr (CutTowardZero::kHeld) {
