@@ -11,7 +11,6 @@
 
 namespace {
 
-const Real kFiringThreshold = Real(1.0);
 
 // A window bound: the distance is applied in int and the result clamped to the sheet,
 // so no distance, however large, wraps a 16-bit field; a negative distance puts the
@@ -34,13 +33,17 @@ Real difference(const Real& a, const Real& b) {
 #endif
 }
 
-// Whether an activation reaches the threshold. Two singles compare in the Evaluation type
-// as they do themselves, widening being exact.
+// Whether an activation reaches the threshold, 1. Its SixByteReal is the word of exponent
+// byte 129 and fraction 0: a value reaches it where it is positive and its exponent byte is
+// at least 129, whatever its fraction (-0 falls short). Two singles compare in the
+// Evaluation type as they do themselves, widening being exact.
 bool reachesThreshold(const Real& activation) {
 #if ZORVANE_REAL48
-  return activation >= kFiringThreshold;
+  constexpr std::uint64_t kThresholdExponentByte = 129;
+  const std::uint64_t word = activation.bits48();
+  return (word >> 47) == 0 && (word & 0xFF) >= kThresholdExponentByte;
 #else
-  return activation.value() >= kFiringThreshold.value();
+  return activation.value() >= 1.0F;
 #endif
 }
 
@@ -187,11 +190,10 @@ void learnCarried(const CarriedRow& inputs, CarriedRow& row) {
   // the expression forms it in.
   const auto rate = Real(state.fired[u]) * state.learningRate;
   double weightSum = SixByteReal::carried(state.weightSum.bits48());
-  const bool carried = rowFitsTheLanes() &&
-                       six_byte_carried::learnRowInRange(row.values, inputs.values,
-                                                         SixByteReal::carried(rate.bits48()),
-                                                         count) &&
-                       six_byte_carried::rowSumInRange(weightSum, row.values, count);
+  const bool carried =
+      rowFitsTheLanes() &&
+      six_byte_carried::learnRowAndSumInRange(
+          row.values, inputs.values, SixByteReal::carried(rate.bits48()), count, weightSum);
   if (carried) {
     state.weightSum = SixByteReal::fromCarried(weightSum);
   } else {
@@ -394,7 +396,9 @@ class Network1Sums {
   // 2^-128) and its start and its products' magnitudes are each below 2^124 (every rounding
   // adds less than 2^-39 of a sum's magnitude): the sums then need no range test.
   static bool startsInRange(const Real& activation) {
-    return std::fabs(SixByteReal::carried(activation.bits48())) < kLargestMagnitudes;
+    // Below 2^124 where the exponent byte is at most 252: a value lies below 2^(byte - 128).
+    constexpr std::uint64_t kLargestStartByte = 128 + 124;
+    return (activation.bits48() & 0xFF) <= kLargestStartByte;
   }
   static Sum start(const Real& activation) { return SixByteReal::carried(activation.bits48()); }
   static Real stored(Sum sum) { return SixByteReal::fromCarried(sum); }
@@ -413,18 +417,19 @@ class Network1Sums {
     Sum sums[kUnitCount + 1];
     for (int u = first; u <= last; ++u) sums[u] = start(state.activation[u]);
     int u = first;
-    if (vectorLanesInUse()) {
-      const int units = (last - u + 1) / kSideBySide * kSideBySide;
+    const int units = (last - u + 1) / kSideBySide * kSideBySide;
 #if ZORVANE_REAL48
-      six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
+    six_byte_carried::sumEightsInRange(sums + u, &products_[0][u], kUnitCount + 1, count_, units);
+    u += units;
 #else
+    if (vectorLanesInUse()) {
       if (!soft_extended::sumProductsStored(sums + u, &products_[0][u], kUnitCount + 1, count_,
                                             units)) {
         return false;
       }
-#endif
       u += units;
     }
+#endif
     for (; u + kSideBySide - 1 <= last; u += kSideBySide) sumSideBySide<kSideBySide>(u, sums);
     for (; u <= last; ++u) sumSideBySide<1>(u, sums);
 #if !ZORVANE_REAL48
@@ -502,8 +507,53 @@ void testFiring() {
   }
 }
 
-void inhibitNeighbours() {
+namespace {
+
+// `each` for every unit of the window but the winner, in window order, the loop's cell and
+// unit in the state as it goes.
+template <class Each>
+void forEveryNeighbour(Each&& each) {
   const int u = state.currentUnit;
+  for (int c = state.startCol; c <= state.endCol; ++c) {
+    for (int r = state.startRow; r <= state.endRow; ++r) {
+      state.loopCol = static_cast<std::int16_t>(c);
+      state.loopRow = static_cast<std::int16_t>(r);
+      cellToUnit();
+      const int n = state.flatIndex;
+      if (n != u) each(n);
+    }
+  }
+}
+
+// The window's differences side by side, where all of them stay inside the range: they are
+// independent of one another, and a range error among them is left to the units one by one.
+bool inhibitedSideBySide() {
+#if ZORVANE_REAL48
+  std::int16_t neighbours[kUnitCount];
+  double values[kUnitCount + 8];
+  int count = 0;
+  forEveryNeighbour([&](int n) {
+    neighbours[count] = static_cast<std::int16_t>(n);
+    values[count++] = SixByteReal::carried(state.activation[n].bits48());
+  });
+  std::fill(values + count, values + count + 8, 0.0);  // the lanes after them
+  if (!six_byte_carried::differencesInRange(
+          values, SixByteReal::carried(state.inhibition.bits48()), count)) {
+    return false;
+  }
+  for (int k = 0; k < count; ++k) {
+    state.activation[neighbours[k]] = SixByteReal::fromCarried(values[k]);
+    state.fired[neighbours[k]] = 0;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void inhibitNeighbours() {
   state.unitIndex = state.currentUnit;
   unitToCell();
   state.winnerGrid[state.unitRow][state.unitCol] = 1;
@@ -511,18 +561,11 @@ void inhibitNeighbours() {
   state.endCol = windowBound(state.unitCol, state.neighbourX);
   state.startRow = windowBound(state.unitRow, -state.neighbourY);
   state.endRow = windowBound(state.unitRow, state.neighbourY);
-  for (int c = state.startCol; c <= state.endCol; ++c) {
-    for (int r = state.startRow; r <= state.endRow; ++r) {
-      state.loopCol = static_cast<std::int16_t>(c);
-      state.loopRow = static_cast<std::int16_t>(r);
-      cellToUnit();
-      const int n = state.flatIndex;
-      if (n != u) {
-        state.activation[n] = difference(state.activation[n], state.inhibition);
-        state.fired[n] = 0;
-      }
-    }
-  }
+  if (inhibitedSideBySide()) return;
+  forEveryNeighbour([](int n) {
+    state.activation[n] = difference(state.activation[n], state.inhibition);
+    state.fired[n] = 0;
+  });
 }
 
 void learn() {

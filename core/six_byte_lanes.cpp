@@ -9,75 +9,43 @@
 
 namespace {
 
-// `Units` sums side by side go the double's way, `Width` to a register, and the halfway
-// test and the exactness test (the double's sum and its error, as in halfwaySum) are noted
-// on the way without a branch; false, with sums unchanged, where a lane needed the integer
-// sum. Several registers side by side keep the vector unit busy while a term's sum waits
-// for the one before it.
-template <int Width, int Units>
-[[gnu::always_inline]] inline bool sumTheDoublesWay(double* sums, const double* terms, int stride,
-                                                    int count) {
-  using six_byte_carried::kBelow;
-  using six_byte_carried::kHalfway;
-  using Doubles = typename Register<Width>::Doubles;
-  using Unsigned = typename Register<Width>::Unsigned;
-  constexpr int kRegisters = Units / Width;
-  Doubles carried[kRegisters];
-  std::memcpy(&carried, sums, sizeof carried);
-  // The top bit set in a lane where a sum lay halfway and the double had rounded it.
-  Unsigned needsIntegers[kRegisters] = {};
-  for (int t = 0; t < count; ++t) {
-#pragma GCC unroll 16
-    for (int r = 0; r < kRegisters; ++r) {
-      Doubles term;
-      std::memcpy(&term, terms + static_cast<std::ptrdiff_t>(t) * stride + Width * r,
-                  sizeof term);
-      const Doubles rounded = term + carried[r];
-      const auto bits = (Unsigned)rounded;  // NOLINT: a vector cast keeps the bits
-      const Doubles back = rounded - term;
-      const auto error = (Unsigned)((term - (rounded - back)) + (carried[r] - back));  // NOLINT
-      const Unsigned notHalfway = (bits & kBelow) ^ kHalfway;  // 0 where halfway
-      const Unsigned errorMagnitude = error << 1;              // 0 where exact
-      needsIntegers[r] |= (notHalfway - 1) & (errorMagnitude | -errorMagnitude);
-      carried[r] = (Doubles)((bits + kHalfway) & ~kBelow);  // NOLINT: the same
-    }
+// While it lives, the double's sums and products are cut toward zero, where the machine lets
+// the program say so. The cut of an exact result to 53 bits rounds to the same 40 bits,
+// halfway away from zero, as the result itself: a point halfway between two SixByteReals is
+// a double, so the cut lies at or beyond it exactly where the result does. The lanes then
+// need no halfway test. The rounding state is set and read back around the lanes' loads and
+// stores, which the compiler may not move past it.
+class CutTowardZero {
+ public:
+#if defined(__x86_64__)
+  static constexpr bool kHeld = true;
+  CutTowardZero() {
+    asm volatile("stmxcsr %0" : "=m"(before_));
+    const std::uint32_t cut = before_ | 0x6000;  // the rounding control, both bits
+    asm volatile("ldmxcsr %0" : : "m"(cut) : "memory");
   }
-  Unsigned any = needsIntegers[0];
-  for (int r = 1; r < kRegisters; ++r) any |= needsIntegers[r];
-  std::uint64_t top = 0;
-  for (int k = 0; k < Width; ++k) top |= any[k];
-  if (top >> 63 != 0) return false;
-  std::memcpy(sums, &carried, sizeof carried);
-  return true;
-}
+  ~CutTowardZero() { asm volatile("ldmxcsr %0" : : "m"(before_) : "memory"); }
 
-// In the rare run where a lane needed the integer sum, the lanes are summed again one by
-// one.
-template <int Width, int Units>
-[[gnu::always_inline]] inline void sumInRange(double* sums, const double* terms, int stride,
-                                              int count) {
-  if (sumTheDoublesWay<Width, Units>(sums, terms, stride, count)) return;
-  for (int k = 0; k < Units; ++k) {
-    for (int t = 0; t < count; ++t) {
-      sums[k] = SixByteReal::sumCarriedInRange(terms[static_cast<std::ptrdiff_t>(t) * stride + k],
-                                               sums[k]);
-    }
+ private:
+  std::uint32_t before_ = 0;
+#elif defined(__aarch64__)
+  static constexpr bool kHeld = true;
+  CutTowardZero() {
+    asm volatile("mrs %0, fpcr" : "=r"(before_));
+    asm volatile("msr fpcr, %0" : : "r"(before_ | std::uint64_t{3} << 22) : "memory");
   }
-}
+  ~CutTowardZero() { asm volatile("msr fpcr, %0" : : "r"(before_) : "memory"); }
 
-// Four registers of sums at a time, then the blocks of eight left.
-template <int Width>
-struct SumEightsInRange {
-  [[gnu::always_inline]] bool operator()(double* sums, const double* terms, int stride, int count,
-                                         int units) const {
-    constexpr int kUnits = 4 * Width > 8 ? 4 * Width : 8;
-    int k = 0;
-    for (; k + kUnits <= units; k += kUnits) {
-      sumInRange<Width, kUnits>(sums + k, terms + k, stride, count);
-    }
-    for (; k + 8 <= units; k += 8) sumInRange<Width, 8>(sums + k, terms + k, stride, count);
-    return true;
-  }
+ private:
+  std::uint64_t before_ = 0;
+#else
+  static constexpr bool kHeld = false;
+  CutTowardZero() = default;
+#endif
+
+ public:
+  CutTowardZero(const CutTowardZero&) = delete;
+  CutTowardZero& operator=(const CutTowardZero&) = delete;
 };
 
 // The lanes' part of SixByteReal's carried operations: each result rounded to 40 bits, and
@@ -111,6 +79,24 @@ struct CarriedLanes {
     const Doubles error = (a - (rounded - back)) + (b - back);
     notes |= ((((Unsigned)rounded & kBelow) ^ kHalfway) - 1) & (Unsigned)(error != 0);  // NOLINT
   }
+  // value := value * factor as productCarried gives it; a product halfway in the double may
+  // have been rounded there (not under the cut): the integers decide.
+  template <bool Cut>
+  [[gnu::always_inline]] static void multiply(Unsigned& notes, Doubles& value, double factor) {
+    value *= factor;
+    if constexpr (!Cut) noteHalfway(notes, value);
+    roundTo40(value);
+    noteOutOfRange(notes, value);
+  }
+  // sum := a + b as sumCarried gives it.
+  template <bool Cut>
+  [[gnu::always_inline]] static void add(Unsigned& notes, Doubles& sum, const Doubles& a,
+                                         const Doubles& b) {
+    sum = a + b;
+    if constexpr (!Cut) noteRoundedToHalfway(notes, a, b, sum);
+    roundTo40(sum);
+    noteOutOfRange(notes, sum);
+  }
   // Beyond the range or below it, as six_byte_carried::outOfRange, in the doubles' own
   // comparisons (the baseline's vectors have none of 64-bit words).
   [[gnu::always_inline]] static void noteOutOfRange(Unsigned& notes, const Doubles& value) {
@@ -121,47 +107,197 @@ struct CarriedLanes {
   }
 };
 
-template <int Width>
-struct LearnRowInRange {
-  [[gnu::always_inline]] bool operator()(double* row, const double* inputs, double rate,
-                                         int count) const {
-    using Lanes = CarriedLanes<Width>;
-    typename Lanes::Unsigned declined = {};
-    for (int k = 0; k < count; k += Width) {
-      typename Lanes::Doubles product;
-      typename Lanes::Doubles weight;
-      std::memcpy(&product, inputs + k, sizeof product);
-      std::memcpy(&weight, row + k, sizeof weight);
-      product *= rate;
-      // A product halfway in the double may have been rounded there: the integers decide.
-      Lanes::noteHalfway(declined, product);
-      Lanes::roundTo40(product);
-      typename Lanes::Doubles sum = product + weight;
-      Lanes::noteRoundedToHalfway(declined, product, weight, sum);
-      Lanes::roundTo40(sum);
-      Lanes::noteOutOfRange(declined, product);
-      Lanes::noteOutOfRange(declined, sum);
-      std::memcpy(row + k, &sum, sizeof sum);
+// `Units` sums side by side go the double's way, `Width` to a register. Without the cut the
+// halfway test and the exactness test (the double's sum and its error, as in halfwaySum) are
+// noted on the way without a branch; false, with sums unchanged, where a lane needed the
+// integer sum. Several registers side by side keep the vector unit busy while a term's sum
+// waits for the one before it.
+template <int Width, int Units, bool Cut>
+[[gnu::always_inline]] inline bool sumTheDoublesWay(double* sums, const double* terms, int stride,
+                                                    int count) {
+  using Lanes = CarriedLanes<Width>;
+  using Doubles = typename Lanes::Doubles;
+  using Unsigned = typename Lanes::Unsigned;
+  constexpr int kRegisters = Units / Width;
+  Doubles carried[kRegisters];
+  std::memcpy(&carried, sums, sizeof carried);
+  // The top bit set in a lane where a sum lay halfway and the double had rounded it.
+  Unsigned needsIntegers[kRegisters] = {};
+  for (int t = 0; t < count; ++t) {
+#pragma GCC unroll 16
+    for (int r = 0; r < kRegisters; ++r) {
+      Doubles term;
+      std::memcpy(&term, terms + static_cast<std::ptrdiff_t>(t) * stride + Width * r,
+                  sizeof term);
+      const Doubles rounded = term + carried[r];
+      if constexpr (!Cut) Lanes::noteRoundedToHalfway(needsIntegers[r], term, carried[r], rounded);
+      carried[r] = rounded;
+      Lanes::roundTo40(carried[r]);
     }
-    return !anyTopBit<Width>(declined);
+  }
+  Unsigned any = needsIntegers[0];
+  for (int r = 1; r < kRegisters; ++r) any |= needsIntegers[r];
+  if (anyTopBit<Width>(any)) return false;
+  std::memcpy(sums, &carried, sizeof carried);
+  return true;
+}
+
+// In the rare run where a lane needed the integer sum, the lanes are summed again one by
+// one.
+template <int Width, int Units, bool Cut>
+[[gnu::always_inline]] inline void sumInRange(double* sums, const double* terms, int stride,
+                                              int count) {
+  if (sumTheDoublesWay<Width, Units, Cut>(sums, terms, stride, count)) return;
+  for (int k = 0; k < Units; ++k) {
+    for (int t = 0; t < count; ++t) {
+      sums[k] = SixByteReal::sumCarriedInRange(terms[static_cast<std::ptrdiff_t>(t) * stride + k],
+                                               sums[k]);
+    }
+  }
+}
+
+// One lane at a time: SixByteReal's carried operations, or under the cut the rounding alone.
+template <bool Cut>
+struct OneLane {
+  static double cut(double value) {
+    return six_byte_carried::roundedTo40(six_byte_carried::bitsOf(value));
+  }
+  static double product(double a, double b, std::uint64_t& outOfRange) {
+    if constexpr (!Cut) return SixByteReal::productCarried(a, b, outOfRange);
+    const double product = cut(a * b);
+    outOfRange |= six_byte_carried::outOfRange(product);
+    return product;
+  }
+  static double sum(double a, double b, std::uint64_t& outOfRange) {
+    if constexpr (!Cut) return SixByteReal::sumCarried(a, b, outOfRange);
+    const double sum = cut(a + b);
+    outOfRange |= six_byte_carried::outOfRange(sum);
+    return sum;
+  }
+  static double sumInRange(double a, double b) {
+    if constexpr (!Cut) return SixByteReal::sumCarriedInRange(a, b);
+    return cut(a + b);
   }
 };
 
-template <int Width>
+// Width 1 is one lane at a time; a wider one takes blocks of eight sums, several registers
+// at a time, then the blocks left. Under the cut a term takes three operations, the sum's
+// wait on the one before is the longest way, and more registers side by side fill it.
+template <int Width, bool Cut>
+struct SumEights {
+  [[gnu::always_inline]] bool operator()(double* sums, const double* terms, int stride, int count,
+                                         int units) const {
+    int k = 0;
+    if constexpr (Width == 1 && Cut) {
+      // Each sum in the first lane of a register of its own, its rounding among the vector
+      // unit's operations, as the row sum's.
+      using Lane = typename Register<2>::Doubles;
+      for (; k + 8 <= units; k += 8) {
+        Lane carried[8];
+        for (int j = 0; j < 8; ++j) carried[j] = Lane{sums[k + j], 0};
+        for (int t = 0; t < count; ++t) {
+          const double* term = terms + static_cast<std::ptrdiff_t>(t) * stride + k;
+          for (int j = 0; j < 8; ++j) {
+            carried[j] += Lane{term[j], 0};
+            CarriedLanes<2>::roundTo40(carried[j]);
+          }
+        }
+        for (int j = 0; j < 8; ++j) sums[k + j] = carried[j][0];
+      }
+    } else if constexpr (Width == 1) {
+      for (; k + 8 <= units; k += 8) {
+        double carried[8];
+        std::memcpy(carried, sums + k, sizeof carried);
+        for (int t = 0; t < count; ++t) {
+          const double* term = terms + static_cast<std::ptrdiff_t>(t) * stride + k;
+          for (int j = 0; j < 8; ++j) carried[j] = OneLane<Cut>::sumInRange(term[j], carried[j]);
+        }
+        std::memcpy(sums + k, carried, sizeof carried);
+      }
+    } else {
+      constexpr int kRegisters = Cut ? 8 : 4;
+      constexpr int kUnits = kRegisters * Width > 8 ? kRegisters * Width : 8;
+      for (; k + kUnits <= units; k += kUnits) {
+        sumInRange<Width, kUnits, Cut>(sums + k, terms + k, stride, count);
+      }
+      for (; k + 8 <= units; k += 8) sumInRange<Width, 8, Cut>(sums + k, terms + k, stride, count);
+    }
+    return true;
+  }
+};
+
+template <int Width, bool Cut>
+struct LearnRowInRange {
+  [[gnu::always_inline]] bool operator()(double* row, const double* inputs, double rate,
+                                         int count) const {
+    if constexpr (Width == 1) {
+      std::uint64_t outOfRange = 0;
+      for (int k = 0; k < count; ++k) {
+        row[k] = OneLane<Cut>::sum(OneLane<Cut>::product(rate, inputs[k], outOfRange), row[k],
+                                   outOfRange);
+      }
+      return outOfRange == 0;
+    } else {
+      using Lanes = CarriedLanes<Width>;
+      typename Lanes::Unsigned declined = {};
+      for (int k = 0; k < count; k += Width) {
+        typename Lanes::Doubles product;
+        typename Lanes::Doubles weight;
+        std::memcpy(&product, inputs + k, sizeof product);
+        std::memcpy(&weight, row + k, sizeof weight);
+        Lanes::template multiply<Cut>(declined, product, rate);
+        typename Lanes::Doubles sum;
+        Lanes::template add<Cut>(declined, sum, product, weight);
+        std::memcpy(row + k, &sum, sizeof sum);
+      }
+      return !anyTopBit<Width>(declined);
+    }
+  }
+};
+
+template <int Width, bool Cut>
 struct ScaleRowInRange {
   [[gnu::always_inline]] bool operator()(double* row, double scale, int count) const {
-    using Lanes = CarriedLanes<Width>;
-    typename Lanes::Unsigned declined = {};
-    for (int k = 0; k < count; k += Width) {
-      typename Lanes::Doubles product;
-      std::memcpy(&product, row + k, sizeof product);
-      product *= scale;
-      Lanes::noteHalfway(declined, product);
-      Lanes::roundTo40(product);
-      Lanes::noteOutOfRange(declined, product);
-      std::memcpy(row + k, &product, sizeof product);
+    if constexpr (Width == 1) {
+      std::uint64_t outOfRange = 0;
+      for (int k = 0; k < count; ++k) row[k] = OneLane<Cut>::product(row[k], scale, outOfRange);
+      return outOfRange == 0;
+    } else {
+      using Lanes = CarriedLanes<Width>;
+      typename Lanes::Unsigned declined = {};
+      for (int k = 0; k < count; k += Width) {
+        typename Lanes::Doubles value;
+        std::memcpy(&value, row + k, sizeof value);
+        Lanes::template multiply<Cut>(declined, value, scale);
+        std::memcpy(row + k, &value, sizeof value);
+      }
+      return !anyTopBit<Width>(declined);
     }
-    return !anyTopBit<Width>(declined);
+  }
+};
+
+template <int Width, bool Cut>
+struct DifferencesInRange {
+  [[gnu::always_inline]] bool operator()(double* values, double subtrahend, int count) const {
+    if constexpr (Width == 1) {
+      std::uint64_t outOfRange = 0;
+      for (int k = 0; k < count; ++k) {
+        values[k] = OneLane<Cut>::sum(values[k], -subtrahend, outOfRange);
+      }
+      return outOfRange == 0;
+    } else {
+      using Lanes = CarriedLanes<Width>;
+      typename Lanes::Unsigned declined = {};
+      const typename Lanes::Doubles negated = -subtrahend - typename Lanes::Doubles{};
+      for (int k = 0; k < count; k += Width) {
+        typename Lanes::Doubles value;
+        std::memcpy(&value, values + k, sizeof value);
+        typename Lanes::Doubles difference;
+        Lanes::template add<Cut>(declined, difference, value, negated);
+        std::memcpy(values + k, &difference, sizeof difference);
+      }
+      return !anyTopBit<Width>(declined);
+    }
   }
 };
 
@@ -172,72 +308,126 @@ constexpr int kLongestRow = 64;
 // among the vector unit's operations, which take less time than the way to the integer
 // unit and back, and each sum waits on the one before, so that the sums alone are on
 // that way. The tests follow, side by side on the kept sums.
-template <int Width>
+template <int Width, bool Cut>
 struct RowSumInRange {
   [[gnu::always_inline]] bool operator()(double* sum, const double* row, int count) const {
-    using Lanes = CarriedLanes<Width>;
-    double sums[kLongestRow + 1 + Width];
-    typename Register<2>::Doubles carried = {*sum, 0};
-    sums[0] = *sum;
-    for (int k = 0; k < count; ++k) {
-      carried += typename Register<2>::Doubles{row[k], 0};
-      CarriedLanes<2>::roundTo40(carried);
-      sums[k + 1] = carried[0];
+    if constexpr (Width == 1 && Cut) {
+      // The chain in the register's first lane, its tests on the side.
+      std::uint64_t outOfRange = 0;
+      typename Register<2>::Doubles carried = {*sum, 0};
+      for (int k = 0; k < count; ++k) {
+        carried += typename Register<2>::Doubles{row[k], 0};
+        CarriedLanes<2>::roundTo40(carried);
+        outOfRange |= six_byte_carried::outOfRange(carried[0]);
+      }
+      *sum = carried[0];
+      return outOfRange == 0;
+    } else if constexpr (Width == 1) {
+      std::uint64_t outOfRange = 0;
+      for (int k = 0; k < count; ++k) *sum = OneLane<Cut>::sum(*sum, row[k], outOfRange);
+      return outOfRange == 0;
+    } else {
+      using Lanes = CarriedLanes<Width>;
+      double sums[kLongestRow + 1 + Width];
+      typename Register<2>::Doubles carried = {*sum, 0};
+      sums[0] = *sum;
+      for (int k = 0; k < count; ++k) {
+        carried += typename Register<2>::Doubles{row[k], 0};
+        CarriedLanes<2>::roundTo40(carried);
+        sums[k + 1] = carried[0];
+      }
+      // Past the row its zeros leave the last sum as it is.
+      for (int k = count + 1; k <= count + Width; ++k) sums[k] = carried[0];
+      typename Lanes::Unsigned declined = {};
+      for (int k = 0; k < count; k += Width) {
+        typename Lanes::Doubles after;
+        std::memcpy(&after, sums + k + 1, sizeof after);
+        if constexpr (!Cut) {
+          typename Lanes::Doubles before;
+          typename Lanes::Doubles term;
+          std::memcpy(&before, sums + k, sizeof before);
+          std::memcpy(&term, row + k, sizeof term);
+          Lanes::noteRoundedToHalfway(declined, before, term, before + term);
+        }
+        Lanes::noteOutOfRange(declined, after);
+      }
+      *sum = carried[0];
+      return !anyTopBit<Width>(declined);
     }
-    // Past the row its zeros leave the last sum as it is.
-    for (int k = count + 1; k <= count + Width; ++k) sums[k] = carried[0];
-    typename Lanes::Unsigned declined = {};
-    for (int k = 0; k < count; k += Width) {
-      typename Lanes::Doubles before;
-      typename Lanes::Doubles term;
-      typename Lanes::Doubles after;
-      std::memcpy(&before, sums + k, sizeof before);
-      std::memcpy(&term, row + k, sizeof term);
-      std::memcpy(&after, sums + k + 1, sizeof after);
-      Lanes::noteRoundedToHalfway(declined, before, term, before + term);
-      Lanes::noteOutOfRange(declined, after);
-    }
-    *sum = carried[0];
-    return !anyTopBit<Width>(declined);
   }
 };
 
-constexpr int roundedUpToEight(int count) { return (count + 7) / 8 * 8; }
+// A learning step and then the row sum, in one function, so that the sum's chain of terms
+// overlaps the row's lanes.
+template <int Width, bool Cut>
+struct LearnRowAndSumInRange {
+  [[gnu::always_inline]] bool operator()(double* row, const double* inputs, double rate,
+                                         int count, double* sum) const {
+    const int lanes = Width == 1 ? count : (count + 7) / 8 * 8;
+    return LearnRowInRange<Width, Cut>{}(row, inputs, rate, lanes) &&
+           RowSumInRange<Width, Cut>{}(sum, row, count);
+  }
+};
+
+// Lanes<Width, Cut> with Cut fixed, for atChosenWidth.
+template <template <int, bool> class Lanes, bool Cut>
+struct WithCut {
+  template <int Width>
+  using At = Lanes<Width, Cut>;
+};
+
+template <template <int, bool> class Lanes, bool Cut, class... Args>
+bool atWidth(bool oneLane, Args... args) {
+  if (oneLane || !vectorLanesInUse()) return Lanes<1, Cut>{}(args...);
+  return atChosenWidth<WithCut<Lanes, Cut>::template At>(args...);
+}
+
+// Whether the lanes cut where the machine lets them (see cutWhereHeld).
+bool cutting = true;
+
+// Lanes at the chosen width (one lane at a time at none, or where `oneLane`), under the cut
+// where the machine has it.
+template <template <int, bool> class Lanes, class... Args>
+bool inLanes(bool oneLane, Args... args) {
+  if constexpr (CutTowardZero::kHeld) {
+    if (cutting) {
+      const CutTowardZero cut;
+      return atWidth<Lanes, true>(oneLane, args...);
+    }
+  }
+  return atWidth<Lanes, false>(oneLane, args...);
+}
+
+// The vector lanes take a row in blocks of eight, the lanes beyond it zeros.
+int lanesOf(int count) { return vectorLanesInUse() ? (count + 7) / 8 * 8 : count; }
 
 }  // namespace
 
-// One lane at a time, SixByteReal's carried operations themselves take the rows.
+void six_byte_carried::cutWhereHeld(bool cut) { cutting = cut; }
+
 bool six_byte_carried::learnRowInRange(double* row, const double* inputs, double rate,
                                        int count) {
-  if (vectorLanesInUse()) {
-    return atChosenWidth<LearnRowInRange>(row, inputs, rate, roundedUpToEight(count));
-  }
-  std::uint64_t outOfRange = 0;
-  for (int k = 0; k < count; ++k) {
-    row[k] = SixByteReal::multiplyAddCarried(rate, inputs[k], row[k], outOfRange);
-  }
-  return outOfRange == 0;
+  return inLanes<LearnRowInRange>(false, row, inputs, rate, lanesOf(count));
+}
+
+bool six_byte_carried::learnRowAndSumInRange(double* row, const double* inputs, double rate,
+                                             int count, double& sum) {
+  return inLanes<LearnRowAndSumInRange>(count > kLongestRow, row, inputs, rate, count, &sum);
 }
 
 bool six_byte_carried::scaleRowInRange(double* row, double scale, int count) {
-  if (vectorLanesInUse()) {
-    return atChosenWidth<ScaleRowInRange>(row, scale, roundedUpToEight(count));
-  }
-  std::uint64_t outOfRange = 0;
-  for (int k = 0; k < count; ++k) row[k] = SixByteReal::productCarried(row[k], scale, outOfRange);
-  return outOfRange == 0;
+  return inLanes<ScaleRowInRange>(false, row, scale, lanesOf(count));
+}
+
+bool six_byte_carried::differencesInRange(double* values, double subtrahend, int count) {
+  return inLanes<DifferencesInRange>(false, values, subtrahend, lanesOf(count));
 }
 
 bool six_byte_carried::rowSumInRange(double& sum, const double* row, int count) {
-  if (vectorLanesInUse() && count <= kLongestRow) {
-    return atChosenWidth<RowSumInRange>(&sum, row, count);
-  }
-  std::uint64_t outOfRange = 0;
-  for (int k = 0; k < count; ++k) sum = SixByteReal::sumCarried(sum, row[k], outOfRange);
-  return outOfRange == 0;
+  return inLanes<RowSumInRange>(count > kLongestRow, &sum, row, count);
 }
 
 void six_byte_carried::sumEightsInRange(double* sums, const double* terms, int stride, int count,
                                         int units) {
-  atChosenWidth<SumEightsInRange>(sums, terms, stride, count, units);
+  inLanes<SumEights>(false, sums, terms, stride, count, units);
 }

@@ -218,12 +218,13 @@ void runNetwork1UnitByUnit() {
 // sums must then take their new weights), in blocks of eight units and in the units after
 // them, with products too small for the fast sums, whose cancelling sums pass below the
 // range and become 0, with sums that leave the top of the range (each range error
-// reported, the sum kept at the largest value), and with mixed signs.
+// reported, the sum kept at the largest value), with starts near the top that products
+// small enough for the fast sums carry past it, and with mixed signs.
 TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
   const ScopedVectorWidth width(GetParam());
-  enum class Weights { learning, fewerUnits, tiny, large, mixed };
+  enum class Weights { learning, fewerUnits, tiny, large, largeStarts, mixed };
   for (const Weights kind : {Weights::learning, Weights::fewerUnits, Weights::tiny,
-                             Weights::large, Weights::mixed}) {
+                             Weights::large, Weights::largeStarts, Weights::mixed}) {
     SCOPED_TRACE(static_cast<int>(kind));
     prepare(kLetterA);
     std::mt19937 random(7);
@@ -236,6 +237,7 @@ TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
           case Weights::fewerUnits: state.weights[u][i] = Real(w); break;
           case Weights::tiny: state.weights[u][i] = Real(std::ldexp(w, -98)); break;
           case Weights::large: state.weights[u][i] = Real(std::ldexp(w, 125)); break;
+          case Weights::largeStarts: state.weights[u][i] = Real(std::ldexp(w, 118)); break;
           case Weights::mixed: state.weights[u][i] = Real(w - 0.45); break;
         }
       }
@@ -250,6 +252,12 @@ TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
             Real(0) - state.weights[u][first] * state.inputVector[first] * Real(1.0 + 0x1p-30);
       }
     }
+    if (kind == Weights::largeStarts) {
+      for (int u = 1; u <= kUnitCount; ++u) {
+        state.activation[u] =
+            Real(u % 2 == 0 ? std::ldexp(1.0 - 0x1p-30, 127) : std::ldexp(unit(random), 120));
+      }
+    }
     state.net1Cycles = 6;
     // Units left over after the blocks of eight.
     if (kind == Weights::fewerUnits) state.net1UnitCount = 61;
@@ -262,7 +270,7 @@ TEST_P(CompetitiveLayerAtEveryWidth, RunsEndAsTheUnitsOneByOne) {
     rangeErrors = 0;
     runNetwork1();
     EXPECT_EQ(rangeErrors, expectedRangeErrors);
-    if (kind == Weights::large) {
+    if (kind == Weights::large || (ZORVANE_REAL48 && kind == Weights::largeStarts)) {
       EXPECT_GT(rangeErrors, 0);
     }
     if (kind == Weights::learning || kind == Weights::fewerUnits) {
@@ -347,6 +355,21 @@ TEST_F(CompetitiveLayerTest, FiringThresholdIsOneInclusive) {
     EXPECT_EQ(state.fireCount[9], tc.fires ? 5 : 4);
     EXPECT_EQ(state.sumFirings, tc.fires ? 11 : 10);
   }
+#if ZORVANE_REAL48
+  // Values about 1 of both signs, their fractions random, zeros of both signs, the ends of
+  // the range: each fires where the operators find it no smaller than 1.
+  std::mt19937_64 random(3);
+  const Real one = Real(1.0);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t word = random() & 0xFFFFFFFFFFFF;
+    const std::uint64_t exponentByte = i % 4 == 0 ? word & 0xFF : 126 + word % 6;
+    word = (word & ~std::uint64_t{0xFF}) | (i % 50 == 0 ? 0 : exponentByte);
+    state.currentUnit = 9;
+    state.activation[9] = Real::fromBits48(word);
+    testFiring();
+    ASSERT_EQ(state.fired[9], state.activation[9] >= one ? 1 : 0) << std::hex << word;
+  }
+#endif
 }
 
 // Units 3, 5 and 11 reach the threshold in one cycle and unit 2 stands at 0.5, with the
@@ -393,8 +416,11 @@ TEST_F(CompetitiveLayerTest, InhibitionExampleWithTheDefaults) {
 
 // Each inhibited activation is the operators' difference to the bit, zero signs and range
 // errors included: random activations and inhibitions, each near the other (halfway
-// differences), zeros of both signs, and differences beyond the top of the range.
-TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
+// differences), zeros of both signs, differences beyond the top of the range, and
+// activations half the inhibition's last place from 0, by a little less or more, whose
+// differences a double rounds to a halfway point.
+TEST_P(CompetitiveLayerAtEveryWidth, InhibitionIsTheOperatorsDifference) {
+  const ScopedVectorWidth width(GetParam());
   std::mt19937 random(17);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   std::uniform_int_distribution<int> places(0, 40);
@@ -405,17 +431,25 @@ TEST_F(CompetitiveLayerTest, InhibitionIsTheOperatorsDifference) {
 #else
   constexpr int kTop = 127;
 #endif
+  constexpr int kSignificantBits = ZORVANE_REAL48 ? 40 : 24;
   int rowsWithRangeErrors = 0;
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < 375; ++trial) {
     SCOPED_TRACE(trial);
-    const int kind = trial % 4;
+    const int kind = trial % 5;
     const double inhibition = kind == 3 ? std::ldexp(1.0, kTop) : unit(random);
     state.inhibition = Real(inhibition);
+    const double stored = static_cast<double>(valueOf(state.inhibition));
+    const double halfAPlace = std::ldexp(1.0, std::ilogb(stored) - kSignificantBits);
     for (int n = 1; n <= kUnitCount; ++n) {
       double a = unit(random);
       if (kind == 1) a = inhibition * (1.0 + std::ldexp(unit(random), -places(random)));
       if (kind == 2) a = n % 3 == 0 ? 0.0 : n % 3 == 1 ? -0.0 : std::ldexp(a, -places(random));
       if (kind == 3) a = -std::ldexp(1.0 + unit(random), kTop);
+      if (kind == 4) {
+        const double less = halfAPlace * (1 - std::ldexp(1.0, -kSignificantBits));
+        const double more = halfAPlace * (1 + std::ldexp(1.0, 1 - kSignificantBits));
+        a = n % 2 == 0 ? -std::copysign(less, stored) : std::copysign(more, stored);
+      }
       state.activation[n] = Real(a);
     }
     state.currentUnit = static_cast<std::int16_t>(1 + trial % kUnitCount);

@@ -42,13 +42,24 @@ double carried(SixByteReal value) { return SixByteReal::carried(value.bits48());
 // What a row holds: the values of a Run, or values near one end of the range.
 enum class Kind { run, top, bottom };
 
-class SixByteLanesTest : public ::testing::TestWithParam<VectorWidth> {
+// A vector width, and whether the lanes cut the double's results where the machine lets
+// them or take the halfway tests (the page's way).
+struct LanesWay {
+  VectorWidth width;
+  bool cut;
+};
+
+class SixByteLanesTest : public ::testing::TestWithParam<LanesWay> {
  protected:
   void SetUp() override {
     RangeReports::count = 0;
     SixByteReal::setRangeHandler(&RangeReports::record);
+    six_byte_carried::cutWhereHeld(GetParam().cut);
   }
-  void TearDown() override { SixByteReal::setRangeHandler(nullptr); }
+  void TearDown() override {
+    SixByteReal::setRangeHandler(nullptr);
+    six_byte_carried::cutWhereHeld(true);
+  }
 
   SixByteReal next(Kind kind) {
     const int low = kind == Kind::run ? 118 : kind == Kind::top ? 240 : 1;
@@ -68,12 +79,12 @@ class SixByteLanesTest : public ::testing::TestWithParam<VectorWidth> {
     return SixByteReal::fromBits48((random_() & 0xFFFFFFFFFF00) | (exponentByte - places));
   }
 
-  std::mt19937_64 random_{GetParam() == VectorWidth::none ? 5U : 6U};
+  std::mt19937_64 random_{GetParam().width == VectorWidth::none ? 5U : 6U};
 };
 
 // A row's learning step in the lanes against rate * input + weight of the operators.
 TEST_P(SixByteLanesTest, LearningRowsAreTheOperatorsOrDeclined) {
-  const ScopedVectorWidth width(GetParam());
+  const ScopedVectorWidth width(GetParam().width);
   int taken[3] = {};
   int exactHalfways = 0;
   const int rows = 3000;
@@ -128,7 +139,7 @@ TEST_P(SixByteLanesTest, LearningRowsAreTheOperatorsOrDeclined) {
 
 // The scaling of a row, and its sum term by term, against the operators.
 TEST_P(SixByteLanesTest, ScaledRowsAndRowSumsAreTheOperatorsOrDeclined) {
-  const ScopedVectorWidth width(GetParam());
+  const ScopedVectorWidth width(GetParam().width);
   int scaled = 0;
   int summed = 0;
   const int rows = 3000;
@@ -186,7 +197,7 @@ TEST_P(SixByteLanesTest, ScaledRowsAndRowSumsAreTheOperatorsOrDeclined) {
 // Sums that the double rounds to a halfway point, found by search: the lanes decline them
 // or give the operator's sum, never the double's.
 TEST_P(SixByteLanesTest, SumsRoundedToHalfwayAreNeverTheDoubles) {
-  const ScopedVectorWidth width(GetParam());
+  const ScopedVectorWidth width(GetParam().width);
   int found = 0;
   for (int i = 0; i < 2000000 && found < 100; ++i) {
     const SixByteReal a = next(Kind::run);
@@ -209,6 +220,140 @@ TEST_P(SixByteLanesTest, SumsRoundedToHalfwayAreNeverTheDoubles) {
   EXPECT_EQ(found, 100);
 }
 
-ZORVANE_AT_EVERY_VECTOR_WIDTH(SixByteLanesTest);
+// Half of `sum`'s last place, by its own last place less (-1) or more (1), with its sign: the
+// double rounds the sum of the two, or of -1 times the second, to the halfway point, where
+// the exact sum lies on the side of `sum`.
+SixByteReal halfAUnitAway(SixByteReal sum, int side) {
+  const std::uint64_t exponentByte = sum.bits48() & 0xFF;
+  if (exponentByte <= 41) return SixByteReal();
+  const std::uint64_t sign = sum.bits48() & std::uint64_t{1} << 47;
+  return SixByteReal::fromBits48(
+      side < 0 ? sign | 0x7FFFFFFFFFULL << 8 | (exponentByte - 41) : sign | 1 << 8 | (exponentByte - 40));
+}
+
+// The kept products' sums, several units side by side as a cycle takes them, against the
+// operator's sums term by term: terms a few places below each sum land halfway, exactly and
+// by rounding, and cancel it; terms of either sign and zeros between them.
+TEST_P(SixByteLanesTest, SumsSideBySideAreTheOperators) {
+  const ScopedVectorWidth width(GetParam().width);
+  constexpr int kStride = kRow + 1;
+  const SixByteReal smallestTerm = SixByteReal::fromBits48(129 - 88);  // 2^-88
+  int roundedToHalfway = 0;
+  for (const int units : {8, 16, 24, 40, 64}) {
+    for (const int count : {0, 1, 7, kRow}) {
+      std::vector<SixByteReal> expected(units);
+      std::vector<double> sums(units);
+      std::vector<double> terms(static_cast<std::size_t>(kStride) * kRow);
+      for (int k = 0; k < units; ++k) {
+        expected[k] = next(Kind::run);
+        sums[k] = carried(expected[k]);
+      }
+      for (int t = 0; t < count; ++t) {
+        for (int k = 0; k < units; ++k) {
+          const std::uint64_t pick = random_() % 8;
+          SixByteReal term = pick < 4 ? below(expected[k], static_cast<int>(random_() % 32))
+                                      : next(Kind::run);
+          if (pick == 5) term = halfAUnitAway(expected[k], -1);
+          if (pick == 6) term = -halfAUnitAway(expected[k], 1);
+          if (pick == 7) term = -expected[k];  // an exact cancellation, to +0
+          if (pick < 5 && random_() % 2 == 0) term = -term;
+          if (term < smallestTerm && -smallestTerm < term) term = SixByteReal();
+          terms[static_cast<std::size_t>(t) * kStride + k] = carried(term);
+          const double nearest = carried(term) + carried(expected[k]);
+          expected[k] = term + expected[k];
+          const double roundedAway =
+              six_byte_carried::roundedTo40(six_byte_carried::bitsOf(nearest));
+          if (halfwayInTheDouble(nearest) && SixByteReal::fromCarried(roundedAway) != expected[k]) {
+            ++roundedToHalfway;
+          }
+        }
+      }
+      six_byte_carried::sumEightsInRange(sums.data(), terms.data(), kStride, count, units);
+      for (int k = 0; k < units; ++k) {
+        ASSERT_EQ(hex(SixByteReal::fromCarried(sums[k])), hex(expected[k]))
+            << units << " units, " << count << " terms, unit " << k;
+      }
+    }
+  }
+  EXPECT_EQ(RangeReports::count, 0);
+  EXPECT_GT(roundedToHalfway, 20);
+  // The rounding to the nearest is back for the rest of the program.
+  volatile double one = 1;
+  volatile double tiny = 0x1p-60;
+  EXPECT_EQ(one - tiny, 1.0);
+}
+
+// The inhibition's differences against the operator's, a Run's values and values at either
+// end of the range: activations a few places below the inhibition, half its last place from
+// it (rounded to a halfway point by the double), equal to it, and zeros. Where the lanes take
+// a row, every difference is the operator's; they decline every row that leaves the range.
+TEST_P(SixByteLanesTest, DifferencesAreTheOperatorsOrDeclined) {
+  const ScopedVectorWidth width(GetParam().width);
+  int taken[3] = {};  // of the rows without halfway points
+  int roundedToHalfway = 0;
+  const int rows = 3000;
+  for (int r = 0; r < rows; ++r) {
+    const Kind kind = static_cast<Kind>(r % 3);
+    const int count = r % 5 == 0 ? 1 + static_cast<int>(random_() % kRow) : kRow;
+    SixByteReal subtrahend = next(kind);
+    if (random_() % 2 == 0) subtrahend = -subtrahend;
+    // Every other row with differences the double rounds to a halfway point, which the
+    // halfway tests may decline.
+    const bool halfways = r % 2 == 0;
+    std::vector<SixByteReal> values(count);
+    double carriedValues[kRow + 8] = {};
+    for (int k = 0; k < count; ++k) {
+      switch (random_() % (halfways ? 6 : 4)) {
+        case 0: values[k] = below(subtrahend, static_cast<int>(random_() % 30)); break;
+        case 1: values[k] = subtrahend; break;
+        case 4: values[k] = halfAUnitAway(-subtrahend, -1); break;
+        case 5: values[k] = -halfAUnitAway(-subtrahend, 1); break;
+        default: values[k] = random_() % 2 == 0 ? next(kind) : -next(kind); break;
+      }
+      carriedValues[k] = carried(values[k]);
+    }
+    RangeReports::count = 0;
+    std::vector<SixByteReal> expected(count);
+    bool belowTheRange = false;
+    for (int k = 0; k < count; ++k) {
+      expected[k] = values[k] - subtrahend;
+      const double nearest = carriedValues[k] - carried(subtrahend);
+      belowTheRange |= expected[k].isZero() && nearest != 0;
+      const double roundedAway = six_byte_carried::roundedTo40(six_byte_carried::bitsOf(nearest));
+      if (halfwayInTheDouble(nearest) && SixByteReal::fromCarried(roundedAway) != expected[k]) {
+        ++roundedToHalfway;
+      }
+    }
+    const bool leavesTheRange = RangeReports::count != 0 || belowTheRange;
+    RangeReports::count = 0;
+    if (!six_byte_carried::differencesInRange(carriedValues, carried(subtrahend), count)) {
+      EXPECT_EQ(RangeReports::count, 0);
+      continue;
+    }
+    if (!halfways) ++taken[r % 3];
+    ASSERT_FALSE(leavesTheRange) << "row " << r;
+    for (int k = 0; k < count; ++k) {
+      ASSERT_EQ(hex(SixByteReal::fromCarried(carriedValues[k])), hex(expected[k]))
+          << "row " << r << " value " << k;
+    }
+  }
+  EXPECT_GT(taken[0], rows / 6 * 9 / 10);  // a Run's rows
+  EXPECT_GT(taken[1] + taken[2], 0);
+  EXPECT_GT(roundedToHalfway, rows);
+}
+
+std::vector<LanesWay> everyWay() {
+  std::vector<LanesWay> ways;
+  for (const VectorWidth width : machineVectorWidths()) {
+    for (const bool cut : {true, false}) ways.push_back({width, cut});
+  }
+  return ways;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, SixByteLanesTest, ::testing::ValuesIn(everyWay()),
+                         [](const ::testing::TestParamInfo<LanesWay>& info) {
+                           return std::string(vectorWidthName(info.param.width)) +
+                                  (info.param.cut ? "_cut" : "_halfwayTests");
+                         });
 
 }  // namespace
