@@ -391,7 +391,7 @@ template <template <int, bool> class Lanes, class... Args>
 bool inLanes(bool oneLane, Args... args) {
   if constexpr (CutTowardZero::kHeld) {
     if (cutting) {
-      const CutTowardZero cut;
+      [[maybe_unused]] const CutTowardZero cut;
       return atWidth<Lanes, true>(oneLane, args...);
     }
   }
