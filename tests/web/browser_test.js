@@ -354,8 +354,8 @@ async function testProgram(browser, base, requested, webDir, nativeDir, program)
   await third.close();
 
   // 5. A result beyond the range in the middle of a Run, where the sums, the learning and
-  // the meters meet it: the same box, answered by Return on the keyboard after a key
-  // typed before it that does not answer it; the files are those the native Run leaves.
+  // the meters meet it: the same box, answered by Return on the keyboard; the files are
+  // those the native Run leaves.
   const overflow = ['--set', 'normalization=4E18'];
   const overflowFolder = exampleFolder('letters');
   const stopped = childProcess.spawnSync(native, ['--batch', ...exampleArguments('letters'), ...overflow],
@@ -368,9 +368,11 @@ async function testProgram(browser, base, requested, webDir, nativeDir, program)
   await fourth.keyboard.press('ArrowDown');
   await fourth.keyboard.press('ArrowDown');
   await until(fourth, `${program}: Run chosen`);
-  await fourth.evaluate(() => zorvane.keys('\r '));  // the Run, and a blank it never reads
+  await fourth.evaluate(() => zorvane.keys('\r'));
+  await until(fourth, `${program}: the first wait of the overflowing Run`);
+  await fourth.evaluate(() => zorvane.keys(' '));
   await until(fourth, `${program}: the box of the overflow`);
-  assert.match((await spoken(fourth)).words, /has stopped: Runtime error 205 at real arithmetic/,
+  assert.match((await spoken(fourth)).words, /has stopped: Runtime error 205 at real arithmetic \(floating point overflow\)\. The box/,
                `${program}: the overflow's box read out`);
   await fourth.keyboard.press('Enter');
   await until(fourth, `${program}: the end after the overflow's box`, true);
