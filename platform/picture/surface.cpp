@@ -55,13 +55,24 @@ constexpr int kGlyphSize = 8;
 // `width` pixels of one colour from `at`. Most runs of a Run's display (the bars' faces and
 // edges, the panel cells) are a few pixels wide, where starting a memset costs more than
 // the writes: those are written as overlapping words.
+// In the page a memset leaves the module for the browser's own fill, which costs more
+// than a row's writes: there the runs up to a line's width go sixteen pixels at a time.
+#if defined(__EMSCRIPTEN__)
+constexpr std::size_t kLongRun = 256;
+#else
+constexpr std::size_t kLongRun = 32;
+#endif
 void fillRun(std::uint8_t* at, std::size_t width, std::uint8_t colour) {
-  if (width >= 32) {
+  if (width >= kLongRun) {
     std::memset(at, colour, width);
     return;
   }
   const std::uint64_t word = 0x0101010101010101U * colour;
-  if (width >= 8) {
+  if (width >= 16) {
+    const std::uint64_t words[2] = {word, word};
+    for (std::size_t done = 0; done + 16 < width; done += 16) std::memcpy(at + done, words, 16);
+    std::memcpy(at + width - 16, words, 16);
+  } else if (width >= 8) {
     for (std::size_t done = 0; done + 8 < width; done += 8) std::memcpy(at + done, &word, 8);
     std::memcpy(at + width - 8, &word, 8);
   } else if (width >= 4) {
@@ -127,7 +138,10 @@ Surface::Area Surface::clipArea() const {
 void Surface::paintArea(const Area& area, std::uint8_t colour) {
   if (area.empty()) return;
   if (area.left == area.right) {
-    for (Coord y = area.top; y <= area.bottom; ++y) pixels_[y][area.left] = colour;
+    // The column's pixels may alias the area: its ends are read once.
+    const Coord bottom = area.bottom;
+    std::uint8_t* at = &pixels_[area.top][area.left];
+    for (Coord y = area.top; y <= bottom; ++y, at += kScreenWidth) *at = colour;
     return;
   }
   const auto width = static_cast<std::size_t>(area.right - area.left + 1);
