@@ -67,17 +67,19 @@ struct CarriedLanes {
   [[gnu::always_inline]] static void noteHalfway(Unsigned& notes, const Doubles& value) {
     using six_byte_carried::kBelow;
     using six_byte_carried::kHalfway;
-    notes |= (((Unsigned)value & kBelow) ^ kHalfway) - 1;  // NOLINT: the same
+    notes |= (Unsigned)(((Unsigned)value & kBelow) == kHalfway);  // NOLINT: the same
   }
-  // Where the double's sum `rounded` lies halfway and its error (the two-sum steps) is not 0.
+  // Where the double's sum `rounded` of a and b lies halfway and is not their exact sum. Of
+  // the differences rounded - a and rounded - b, the one from the larger operand is exact
+  // (the fast two-sum's step), so the sum is exact just where both give the other back.
   [[gnu::always_inline]] static void noteRoundedToHalfway(Unsigned& notes, const Doubles& a,
                                                           const Doubles& b,
                                                           const Doubles& rounded) {
     using six_byte_carried::kBelow;
     using six_byte_carried::kHalfway;
-    const Doubles back = rounded - a;
-    const Doubles error = (a - (rounded - back)) + (b - back);
-    notes |= ((((Unsigned)rounded & kBelow) ^ kHalfway) - 1) & (Unsigned)(error != 0);  // NOLINT
+    const auto exact = ((rounded - a) == b) & ((rounded - b) == a);
+    // NOLINTNEXTLINE: the comparisons' masks
+    notes |= (Unsigned)(((Unsigned)rounded & kBelow) == kHalfway) & ~(Unsigned)exact;
   }
   // value := value * factor as productCarried gives it; a product halfway in the double may
   // have been rounded there (not under the cut): the integers decide.
