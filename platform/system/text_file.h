@@ -55,7 +55,9 @@ class TextFile {
   void checkWritable();
   void release();  // forgets the descriptor and leaves the registry of open files
   [[noreturn]] void fail(int errorNumber, const char* operation, const char* detail = "");
-  static constexpr std::size_t kBufferSize = 8192;
+  // A weight dump (24 KB) goes to its file in one write: in the page every write is a call
+  // out of the module, and a file that grows in steps is copied at each.
+  static constexpr std::size_t kBufferSize = 32768;
   int fd_ = -1;
   bool writing_ = false;
   char name_[64] = {};
