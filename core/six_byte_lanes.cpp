@@ -109,11 +109,11 @@ struct CarriedLanes {
   }
 };
 
-// `Units` sums side by side go the double's way, `Width` to a register. Without the cut the
-// halfway test and the exactness test (the double's sum and its error, as in halfwaySum) are
-// noted on the way without a branch; false, with sums unchanged, where a lane needed the
-// integer sum. Several registers side by side keep the vector unit busy while a term's sum
-// waits for the one before it.
+// `Units` sums side by side go the double's way, `Width` to a register; false, with sums
+// unchanged, where a lane needed the integer sum. Without the cut a sum lies halfway in
+// about one lane's term of a hundred: only then, for that term's registers, is it asked
+// whether the double had rounded it (as in halfwaySum). Several registers side by side keep
+// the vector unit busy while a term's sum waits for the one before it.
 template <int Width, int Units, bool Cut>
 [[gnu::always_inline]] inline bool sumTheDoublesWay(double* sums, const double* terms, int stride,
                                                     int count) {
@@ -124,22 +124,34 @@ template <int Width, int Units, bool Cut>
   Doubles carried[kRegisters];
   std::memcpy(&carried, sums, sizeof carried);
   // The top bit set in a lane where a sum lay halfway and the double had rounded it.
-  Unsigned needsIntegers[kRegisters] = {};
+  Unsigned needsIntegers = {};
   for (int t = 0; t < count; ++t) {
+    const double* row = terms + static_cast<std::ptrdiff_t>(t) * stride;
+    Doubles rounded[kRegisters];
+    Unsigned halfway = {};
 #pragma GCC unroll 16
     for (int r = 0; r < kRegisters; ++r) {
       Doubles term;
-      std::memcpy(&term, terms + static_cast<std::ptrdiff_t>(t) * stride + Width * r,
-                  sizeof term);
-      const Doubles rounded = term + carried[r];
-      if constexpr (!Cut) Lanes::noteRoundedToHalfway(needsIntegers[r], term, carried[r], rounded);
-      carried[r] = rounded;
+      std::memcpy(&term, row + Width * r, sizeof term);
+      rounded[r] = term + carried[r];
+      if constexpr (!Cut) Lanes::noteHalfway(halfway, rounded[r]);
+    }
+    if constexpr (!Cut) {
+      if (anyTopBit<Width>(halfway)) [[unlikely]] {
+        for (int r = 0; r < kRegisters; ++r) {
+          Doubles term;
+          std::memcpy(&term, row + Width * r, sizeof term);
+          Lanes::noteRoundedToHalfway(needsIntegers, term, carried[r], rounded[r]);
+        }
+      }
+    }
+#pragma GCC unroll 16
+    for (int r = 0; r < kRegisters; ++r) {
+      carried[r] = rounded[r];
       Lanes::roundTo40(carried[r]);
     }
   }
-  Unsigned any = needsIntegers[0];
-  for (int r = 1; r < kRegisters; ++r) any |= needsIntegers[r];
-  if (anyTopBit<Width>(any)) return false;
+  if (anyTopBit<Width>(needsIntegers)) return false;
   std::memcpy(sums, &carried, sizeof carried);
   return true;
 }
