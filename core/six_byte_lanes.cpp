@@ -138,6 +138,7 @@ template <int Width, int Units, bool Cut>
     }
     if constexpr (!Cut) {
       if (anyTopBit<Width>(halfway)) [[unlikely]] {
+        // The terms read again, so that the common way keeps no register for them.
         for (int r = 0; r < kRegisters; ++r) {
           Doubles term;
           std::memcpy(&term, row + Width * r, sizeof term);

@@ -52,16 +52,17 @@ constexpr SurfaceSettings kDefaultSettings = {
 
 constexpr int kGlyphSize = 8;
 
-// `width` pixels of one colour from `at`. Most runs of a Run's display (the bars' faces and
-// edges, the panel cells) are a few pixels wide, where starting a memset costs more than
-// the writes: those are written as overlapping words.
-// In the page a memset leaves the module for the browser's own fill, which costs more
-// than a row's writes: there the runs up to a line's width go sixteen pixels at a time.
+// The shortest run a memset fills. In the page a memset leaves the module for the
+// browser's own fill, which costs more than a line's writes.
 #if defined(__EMSCRIPTEN__)
 constexpr std::size_t kLongRun = 256;
 #else
 constexpr std::size_t kLongRun = 32;
 #endif
+
+// `width` pixels of one colour from `at`. Most runs of a Run's display (the bars' faces and
+// edges, the panel cells) are a few pixels wide, where starting a memset costs more than
+// the writes: those are written as overlapping words, sixteen pixels at a time and less.
 void fillRun(std::uint8_t* at, std::size_t width, std::uint8_t colour) {
   if (width >= kLongRun) {
     std::memset(at, colour, width);
